@@ -1,0 +1,49 @@
+#pragma once
+// The runtime that task commands run on: worker threads for the tasks and a
+// separate pool for their blocking parts (dialogs, shell open, process
+// listing, latency measuring, report writing), so a blocked task never holds
+// a worker that other tasks need. Both pools start on first use.
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+
+namespace sorvanelle {
+
+class AsyncRuntime {
+ public:
+  AsyncRuntime();
+  ~AsyncRuntime();
+  AsyncRuntime(const AsyncRuntime&) = delete;
+  AsyncRuntime& operator=(const AsyncRuntime&) = delete;
+
+  // Starts `task` on a worker; nothing waits for it.
+  void spawn(std::function<void()> task);
+
+  // Runs `work` on the blocking pool; the caller (a task) waits on the future.
+  template <typename F>
+  auto spawn_blocking(F work) -> std::future<std::invoke_result_t<F>> {
+    using R = std::invoke_result_t<F>;
+    auto job = std::make_shared<std::packaged_task<R()>>(std::move(work));
+    auto future = job->get_future();
+    post_blocking([job] { (*job)(); });
+    return future;
+  }
+
+  // Waits until every task and blocking job started so far has finished; the
+  // runtime takes no work afterwards. For the command-line tool and tests: the
+  // desktop app abandons tasks still running at exit.
+  void drain();
+
+ private:
+  void post_blocking(std::function<void()> job);
+  struct Pools;
+  Pools& pools();
+
+  std::once_flag started_;
+  std::unique_ptr<Pools> pools_;
+};
+
+}  // namespace sorvanelle

@@ -1,0 +1,31 @@
+#include "commands/command_call.h"
+
+#include <nlohmann/json.hpp>
+
+#include "base/json_writer.h"
+
+namespace sorvanelle {
+
+void Responder::resolve(const nlohmann::ordered_json& value) {
+  if (!sink_) return;
+  auto text = to_compact_text(value);
+  if (!text) {
+    reject(text.error());
+    return;
+  }
+  auto sink = std::move(sink_);
+  sink_ = nullptr;
+  sink(true, std::move(*text));
+}
+
+void Responder::reject(std::string_view error_text) {
+  if (!sink_) return;
+  auto sink = std::move(sink_);
+  sink_ = nullptr;
+  // The error text is ours or a system's; a system text that is not UTF-8 must
+  // still reach the page, so replace rather than fail.
+  sink(false, nlohmann::json(std::string(error_text))
+                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+}  // namespace sorvanelle

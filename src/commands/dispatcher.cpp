@@ -1,0 +1,68 @@
+#include "commands/dispatcher.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "commands/settings_commands.h"
+
+namespace sorvanelle {
+namespace {
+
+// Rows are in the order of the page's command list; commands that this build
+// does not have yet are absent, so calling them answers "not found".
+constexpr CommandRow kCommandTable[] = {
+    {"get_settings", RunsAs::Inline, &get_settings_command},
+    {"save_settings", RunsAs::Inline, &save_settings_command},
+};
+
+// No exception may cross into the shell: a command that throws is answered
+// with the exception's text, like any other failure.
+void run_body(const CommandRow& row, DispatchContext& context, CommandCall& call) {
+  try {
+    row.body(context, call);
+  } catch (const std::exception& e) {
+    call.responder.reject(std::string("command ") + std::string(row.name) + " failed: " + e.what());
+  } catch (...) {
+    call.responder.reject(std::string("command ") + std::string(row.name) + " failed");
+  }
+}
+
+}  // namespace
+
+std::span<const CommandRow> command_table() {
+  return kCommandTable;
+}
+
+bool invoke_dispatch(DispatchContext& context, CommandCall& call) {
+  return invoke_dispatch(kCommandTable, context, call);
+}
+
+bool invoke_dispatch(std::span<const CommandRow> table, DispatchContext& context,
+                     CommandCall& call) {
+  const CommandRow* row = nullptr;
+  for (const auto& candidate : table) {
+    if (candidate.name == call.name) {
+      row = &candidate;
+      break;
+    }
+  }
+  if (row == nullptr) return false;
+
+  if (row->runs_as == RunsAs::Inline) {
+    run_body(*row, context, call);
+    return true;
+  }
+  // The task owns the call until it answers; nothing waits for it or cancels it.
+  auto owned = std::make_shared<CommandCall>(std::move(call));
+  context.runtime.spawn([row, &context, owned] { run_body(*row, context, *owned); });
+  return true;
+}
+
+void invoke_handler(DispatchContext& context, CommandCall& call) {
+  if (!invoke_dispatch(context, call)) {
+    call.responder.reject("Command " + call.name + " not found");
+  }
+}
+
+}  // namespace sorvanelle

@@ -1,0 +1,16 @@
+#pragma once
+// The page's commands over the settings store.
+
+#include "commands/dispatcher.h"
+
+namespace sorvanelle {
+
+// get_settings: the settings record, or the store's error text.
+void get_settings_command(DispatchContext& context, CommandCall& call);
+
+// save_settings {"settings": AppSettings}: writes the file, then brings the
+// network policy and the tray in line with the saved record and whether the
+// core runs; answers the record as saved.
+void save_settings_command(DispatchContext& context, CommandCall& call);
+
+}  // namespace sorvanelle

@@ -1,0 +1,74 @@
+#include "platform/atomic_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "platform/posix/errno_text.h"
+
+namespace sorvanelle::platform {
+namespace {
+
+Result<void, std::string> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return fail(posix::errno_text(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+// After the rename the new content is in place and visible; syncing the folder
+// only makes the rename itself survive a power cut. Some file systems refuse to
+// sync a folder, and reporting that as a failed write would be wrong, so it is
+// done on a best-effort basis.
+void sync_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+Result<void, std::string> write_file_atomic(const std::filesystem::path& path,
+                                            std::string_view bytes) {
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+
+  // mkostemp opens with O_CREAT | O_EXCL and mode 0600: the files written here
+  // hold secrets (controller secret, device identity, subscription links), so
+  // the temporary file is never readable by others, not even for a moment.
+  std::string temporary = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return fail(posix::errno_text(errno));
+
+  auto give_up = [&](int error) -> Result<void, std::string> {
+    ::unlink(temporary.c_str());
+    return fail(posix::errno_text(error));
+  };
+
+  if (auto written = write_all(fd, bytes); !written) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return written;
+  }
+  if (::fsync(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return give_up(error);
+  }
+  // close can report a delayed write error (NFS); it is not retried on EINTR
+  // because Linux has already released the descriptor by then.
+  if (::close(fd) != 0 && errno != EINTR) return give_up(errno);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) return give_up(errno);
+  sync_folder(folder);
+  return {};
+}
+
+}  // namespace sorvanelle::platform

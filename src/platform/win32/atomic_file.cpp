@@ -1,0 +1,77 @@
+#include "platform/atomic_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "platform/random.h"
+#include "platform/win32/system_error_text.h"
+
+namespace sorvanelle::platform {
+namespace {
+
+// ".<name>.tmp-<16 hex digits>" beside the target: the same folder keeps the
+// rename on one volume, and the random part keeps two writers apart.
+Result<std::filesystem::path, std::string> temporary_name(const std::filesystem::path& target) {
+  std::array<std::uint8_t, 8> bytes{};
+  if (auto filled = fill_random(bytes); !filled) return fail(filled.error());
+  std::wstring suffix;
+  for (const std::uint8_t byte : bytes) {
+    constexpr wchar_t kDigits[] = L"0123456789abcdef";
+    suffix += kDigits[byte >> 4];
+    suffix += kDigits[byte & 0x0F];
+  }
+  return target.parent_path() / (L"." + target.filename().native() + L".tmp-" + suffix);
+}
+
+// The system text of `error`, after the temporary file is gone.
+Failure<std::string> abandon(HANDLE file, const std::filesystem::path& temporary, DWORD error) {
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  DeleteFileW(temporary.c_str());
+  return fail(win32::system_error_text(error));
+}
+
+}  // namespace
+
+Result<void, std::string> write_file_atomic(const std::filesystem::path& path,
+                                            std::string_view bytes) {
+  std::filesystem::path temporary;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  // A clash with a leftover of the same random name is unlikely; try again then.
+  for (int attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {
+    auto name = temporary_name(path);
+    if (!name) return fail(name.error());
+    temporary = std::move(*name);
+    file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      // Not ours to delete: someone else's file, or nothing was created.
+      if (error != ERROR_FILE_EXISTS || attempt >= 8) {
+        return fail(win32::system_error_text(error));
+      }
+    }
+  }
+
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) {
+      return abandon(file, temporary, GetLastError());
+    }
+    // A file write that succeeds moves at least one byte; guard the loop anyway.
+    if (written == 0) return abandon(file, temporary, ERROR_WRITE_FAULT);
+    bytes.remove_prefix(written);
+  }
+  if (!FlushFileBuffers(file)) return abandon(file, temporary, GetLastError());
+  if (!CloseHandle(file)) return abandon(INVALID_HANDLE_VALUE, temporary, GetLastError());
+  if (!MoveFileExW(temporary.c_str(), path.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return abandon(INVALID_HANDLE_VALUE, temporary, GetLastError());
+  }
+  return {};
+}
+
+}  // namespace sorvanelle::platform

@@ -1,0 +1,99 @@
+#include "platform/tool_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_paths.h"
+
+namespace sorvanelle::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Made absolute here: under Wine the build's folder arrives as a Unix path,
+// which Windows reads as relative to the current drive.
+fs::path stand_ins() { return fs::absolute(test::stand_in_dir()); }
+
+// echo-args carries ".exe" on Windows only; the test finds whichever was built.
+fs::path echo_args() {
+  for (const char* name : {"echo-args.exe", "echo-args"}) {
+    if (fs::is_regular_file(stand_ins() / name)) return stand_ins() / name;
+  }
+  return stand_ins() / "echo-args";
+}
+
+TEST(RunProgram, PassesEveryArgumentIntact) {
+  // Each row: the argument, and the JSON string echo-args prints for it.
+  const struct {
+    std::string argument;
+    std::string printed;
+  } rows[] = {
+      {"plain", R"("plain")"},
+      {"with space", R"("with space")"},
+      {"tab\there", R"("tab\there")"},
+      {"", R"("")"},
+      {"say \"hi\"", R"("say \"hi\"")"},
+      {"\"", R"("\"")"},
+      {"trailing\\", R"("trailing\\")"},
+      {"C:\\Program Files\\", R"("C:\\Program Files\\")"},
+      {"two\\\\", R"("two\\\\")"},
+      {"back\\\"quote", R"("back\\\"quote")"},
+      {"in\\\\side a\\b", R"("in\\\\side a\\b")"},
+      {"--flag=a b", R"("--flag=a b")"},
+      {"Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\x89",
+       "\"Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\x89\""},
+      {"last", R"("last")"},
+  };
+  std::vector<std::string> args;
+  std::string expected;
+  for (const auto& row : rows) {
+    args.push_back(row.argument);
+    expected += row.printed + "\n";
+  }
+  expected += "stdin-bytes: 0\n";
+
+  auto output = run_program(echo_args(), args);
+  ASSERT_TRUE(output) << output.error();
+  EXPECT_EQ(output->standard_output, expected);
+  EXPECT_EQ(output->standard_error, "stderr-line\n");
+  EXPECT_EQ(output->exit_code, 0u);
+}
+
+TEST(RunProgram, ReportsTheExitCode) {
+  auto output = run_program(echo_args(), {"--exit=3"});
+  ASSERT_TRUE(output) << output.error();
+  EXPECT_EQ(output->exit_code, 3u);
+  EXPECT_EQ(output->standard_output, "\"--exit=3\"\nstdin-bytes: 0\n");
+}
+
+TEST(RunProgram, ChattyProgramDoesNotStall) {
+  // Far more output than a pipe buffers: reading only after the program ends
+  // would wait for ever.
+  const std::vector<std::string> args(500, std::string(60, 'x'));
+  auto output = run_program(echo_args(), args);
+  ASSERT_TRUE(output) << output.error();
+  EXPECT_EQ(output->standard_output.size(), 500 * 63 + std::string("stdin-bytes: 0\n").size());
+}
+
+TEST(RunProgram, MissingProgramFailsWithText) {
+  auto output = run_program(stand_ins() / "no-such-program", {"x"});
+  ASSERT_FALSE(output);
+  EXPECT_FALSE(output.error().empty());
+}
+
+TEST(ToolRunner, RunsByNameFromItsFolder) {
+  auto runner = make_tool_runner(stand_ins());
+  auto output = runner->run("echo-args", {"by name"});
+  ASSERT_TRUE(output) << output.error();
+  EXPECT_EQ(output->standard_output, "\"by name\"\nstdin-bytes: 0\n");
+
+  auto missing = runner->run("no-such-tool", {});
+  ASSERT_FALSE(missing);
+  EXPECT_FALSE(missing.error().empty());
+}
+
+}  // namespace
+}  // namespace sorvanelle::platform

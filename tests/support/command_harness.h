@@ -1,0 +1,77 @@
+#pragma once
+// Drives page commands through the real dispatcher, as the shell would, over
+// a scratch application-data folder and recording fakes.
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "commands/dispatcher.h"
+#include "commands/settings_effects.h"
+#include "support/test_paths.h"
+
+namespace sorvanelle::test {
+
+// Records what saving the settings set off, in order.
+class RecordingSettingsEffects : public SettingsEffects {
+ public:
+  Result<void, std::string> apply_autostart(bool enabled) override;
+  bool core_running(CoreRuntimeState&) override;
+  void apply_network_policy(bool core_running) override;
+  void refresh_tray_menu(bool core_running) override;
+
+  std::vector<std::string> events;
+  bool running = false;
+  std::optional<std::string> autostart_error;
+};
+
+struct Answer {
+  bool ok = false;
+  std::string json;  // compact JSON; a failure is a JSON string
+  bool operator==(const Answer&) const = default;
+  friend void PrintTo(const Answer& a, std::ostream* os) {
+    *os << (a.ok ? "ok " : "error ") << a.json;
+  }
+};
+
+// Collects answers that may arrive on another thread.
+class AnswerBox {
+ public:
+  Responder responder();
+  Answer wait();
+  bool has_answer();
+  int count();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Answer> answers_;
+};
+
+class CommandHarness {
+ public:
+  CommandHarness();
+  // Calls `name` with the JSON `payload` text and waits for its answer.
+  Answer call(const std::string& name, const std::string& payload = "{}");
+  CommandCall make_call(const std::string& name, const std::string& payload, AnswerBox& box);
+
+  // <scratch>/<application identifier>: where settings.json lives.
+  std::filesystem::path app_data_dir() const;
+  std::filesystem::path settings_path() const { return app_data_dir() / "settings.json"; }
+
+  ScratchDir roaming;
+  RecordingSettingsEffects effects;
+  App app;
+  CoreRuntimeState state;
+  AsyncRuntime runtime;
+  DispatchContext context{app, state, runtime};
+};
+
+std::string read_whole_file(const std::filesystem::path& path);
+void write_whole_file(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace sorvanelle::test
