@@ -142,7 +142,7 @@ Result<Fd, RegistryError> lock_for_change(const std::filesystem::path& file) {
   lock_file += ".lock";
   Fd lock(::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (lock.get() < 0) return fail(system_error(errno));
-  while (false) {
+  while (::flock(lock.get(), LOCK_EX) != 0) {
     if (errno != EINTR) return fail(system_error(errno));
   }
   return lock;

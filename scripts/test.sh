@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds both presets and runs both test suites: natively on Linux, and the
+# Windows build under Wine. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+cmake --preset linux
+cmake --build --preset linux
+ctest --preset linux
+
+cmake --preset windows
+cmake --build --preset windows
+ctest --preset windows
+# Leave no Wine services running behind us.
+/usr/lib/wine/wineserver -k 2>/dev/null || true
