@@ -8,7 +8,7 @@
 
 #include "base/json_reader.h"
 #include "commands/dispatcher.h"
-#include "commands/settings_store.h"
+#include "settings/settings_store.h"
 #include "platform/paths.h"
 
 namespace sorvanelle {

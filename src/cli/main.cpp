@@ -11,7 +11,7 @@
 
 #include "base/json_reader.h"
 #include "commands/dispatcher.h"
-#include "commands/settings_effects.h"
+#include "settings/settings_effects.h"
 #include "platform/paths.h"
 
 namespace {

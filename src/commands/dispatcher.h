@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "commands/app.h"
+#include "settings/app.h"
 #include "commands/async_runtime.h"
 #include "commands/command_call.h"
 #include "runtime/core_runtime_state.h"

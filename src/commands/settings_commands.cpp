@@ -1,7 +1,7 @@
 #include "commands/settings_commands.h"
 
 #include "commands/command_args.h"
-#include "commands/settings_store.h"
+#include "settings/settings_store.h"
 
 namespace sorvanelle {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "commands/dispatcher.h"
-#include "commands/settings_effects.h"
+#include "settings/settings_effects.h"
 #include "support/test_paths.h"
 
 namespace sorvanelle::test {

@@ -11,11 +11,11 @@
 namespace sorvanelle::platform {
 namespace {
 
-// Set, non-empty and absolute: a relative folder would move with the current
-// folder, so the base-directory convention says to ignore it.
+// Set and absolute (so not empty): a relative folder would move with the
+// current folder, so the base-directory convention says to ignore it.
 std::optional<std::filesystem::path> absolute_folder_from(const char* variable) {
   const char* value = ::getenv(variable);
-  if (value == nullptr || *value == '\0' || *value != '/') return std::nullopt;
+  if (value == nullptr || *value != '/') return std::nullopt;
   return std::filesystem::path(value);
 }
 

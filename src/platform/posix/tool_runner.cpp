@@ -23,7 +23,6 @@ constexpr const char* kDefaultToolDir = "/usr/lib/sorvanelle/system-tools";
 struct Fd {
   int value = -1;
   Fd() = default;
-  explicit Fd(int fd) : value(fd) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   ~Fd() { reset(); }

@@ -12,7 +12,7 @@
 
 #include "base/json_record.h"
 #include "base/result.h"
-#include "commands/app.h"
+#include "settings/app.h"
 
 namespace sorvanelle {
 

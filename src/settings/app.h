@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "commands/settings_effects.h"
+#include "settings/settings_effects.h"
 
 namespace sorvanelle {
 

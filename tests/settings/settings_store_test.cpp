@@ -1,4 +1,4 @@
-#include "commands/settings_store.h"
+#include "settings/settings_store.h"
 
 #include <gtest/gtest.h>
 
