@@ -22,6 +22,11 @@ set(SORVANELLE_UPDATE_PUBLIC_KEY
     "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IDhGMTE1RUFCOEMxRjdENzAKUldSd2ZSK01xMTRSajJWU0psOWw2dU1YcEpsMmNsUStQTEVHRTE0anVBcTBBZTh5TTdBakM3NHoK"
     CACHE STRING "Minisign public key of the updater, base64 of the public-key file (152 characters)")
 
+# Used for a hysteria2 link that asks for obfuscation but names no password;
+# the vendor's servers expect this value.
+set(SORVANELLE_HYSTERIA2_DEFAULT_OBFS_PASSWORD "SorvanelleVeil_4qT8w3" CACHE STRING
+    "Obfuscation password of hysteria2 links that ask for obfuscation without one")
+
 string(LENGTH "${SORVANELLE_UPDATE_PUBLIC_KEY}" _key_length)
 if(NOT _key_length EQUAL 152)
   message(FATAL_ERROR "SORVANELLE_UPDATE_PUBLIC_KEY must be 152 characters, got ${_key_length}")

@@ -9,10 +9,11 @@
 #include <future>
 #include <string>
 
+#include "app/system_app.h"
 #include "base/json_reader.h"
 #include "commands/dispatcher.h"
-#include "settings/settings_effects.h"
 #include "platform/paths.h"
+#include "settings/settings_effects.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ int main() {
 
   NoSettingsEffects effects;
   App app;
-  app.roaming_app_data_dir = [] { return platform::roaming_app_data_dir(); };
+  app::use_system_services(app);
   app.settings_effects = &effects;
   CoreRuntimeState state;
   AsyncRuntime runtime;

@@ -17,6 +17,15 @@ struct App {
   // The per-user roaming application-data folder (not yet joined with the
   // application identifier), or the resolver's error text.
   std::function<Result<std::filesystem::path, std::string>()> roaming_app_data_dir;
+  // The folder of the installed resources (the shipped core's `bin` lives
+  // there), the running executable's path and the process's working folder.
+  std::function<Result<std::filesystem::path, std::string>()> resource_dir;
+  std::function<Result<std::filesystem::path, std::string>()> executable_path;
+  std::function<Result<std::filesystem::path, std::string>()> working_dir;
+  // The system's temporary folder (the fallback base of several paths).
+  std::function<std::filesystem::path()> temp_dir;
+  // Whether the process runs elevated; false when the query fails.
+  std::function<bool()> is_elevated;
   SettingsEffects* settings_effects = nullptr;
   // Serialises writers of settings.json within this process.
   std::mutex settings_write_lock;

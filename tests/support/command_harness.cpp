@@ -53,9 +53,24 @@ int AnswerBox::count() {
   return static_cast<int>(answers_.size());
 }
 
-CommandHarness::CommandHarness() : roaming("sorvanelle-app-data") {
+CommandHarness::CommandHarness()
+    : roaming("sorvanelle-app-data"),
+      resources("sorvanelle-resources"),
+      working("sorvanelle-working"),
+      temp("sorvanelle-temp") {
   app.roaming_app_data_dir =
       [dir = roaming.path()]() -> Result<std::filesystem::path, std::string> { return dir; };
+  app.resource_dir = [dir = resources.path()]() -> Result<std::filesystem::path, std::string> {
+    return dir;
+  };
+  app.executable_path = [dir = resources.path()]() -> Result<std::filesystem::path, std::string> {
+    return dir / "sorvanelle.exe";
+  };
+  app.working_dir = [dir = working.path()]() -> Result<std::filesystem::path, std::string> {
+    return dir;
+  };
+  app.temp_dir = [dir = temp.path()] { return dir; };
+  app.is_elevated = [this] { return elevated; };
   app.settings_effects = &effects;
 }
 

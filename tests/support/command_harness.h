@@ -63,7 +63,14 @@ class CommandHarness {
   std::filesystem::path app_data_dir() const;
   std::filesystem::path settings_path() const { return app_data_dir() / "settings.json"; }
 
+  // Scratch folders standing in for the machine's: roaming application data,
+  // the installed resources (also the executable's folder), the working
+  // folder and the temporary folder.
   ScratchDir roaming;
+  ScratchDir resources;
+  ScratchDir working;
+  ScratchDir temp;
+  bool elevated = false;
   RecordingSettingsEffects effects;
   App app;
   CoreRuntimeState state;

@@ -1,0 +1,31 @@
+#include "app/system_app.h"
+
+#include <system_error>
+
+#include "platform/elevation.h"
+#include "platform/paths.h"
+
+namespace sorvanelle::app {
+
+void use_system_services(App& app) {
+  app.roaming_app_data_dir = [] { return platform::roaming_app_data_dir(); };
+  app.executable_path = [] { return platform::executable_path(); };
+  app.resource_dir = []() -> Result<std::filesystem::path, std::string> {
+    auto exe = platform::executable_path();
+    if (!exe) return fail(std::move(exe).error());
+    return exe->parent_path();
+  };
+  app.working_dir = []() -> Result<std::filesystem::path, std::string> {
+    std::error_code ec;
+    auto dir = std::filesystem::current_path(ec);
+    if (ec) return fail(ec.message());
+    return dir;
+  };
+  app.temp_dir = [] { return platform::temp_dir(); };
+  app.is_elevated = [] {
+    auto elevated = platform::process_is_elevated();
+    return elevated && *elevated;
+  };
+}
+
+}  // namespace sorvanelle::app
