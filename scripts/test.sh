@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# The schema check of written core configurations runs on Node.js; the
+# schema package's install script insists on another package manager.
+npm ci --ignore-scripts --no-audit --no-fund --prefix tests/schema
 
 cmake --preset linux
 cmake --build --preset linux
