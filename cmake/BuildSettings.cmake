@@ -32,6 +32,96 @@ if(NOT _key_length EQUAL 152)
   message(FATAL_ERROR "SORVANELLE_UPDATE_PUBLIC_KEY must be 152 characters, got ${_key_length}")
 endif()
 
+# The core manifest: the size in bytes and the SHA-256 digest of each core
+# program this build ships. A core program is started only when its file
+# matches its entry, so a release must name the files it ships. An entry left
+# empty accepts no file of that name. Test builds describe a test fixture
+# unless told otherwise.
+set(SORVANELLE_CORE_MANIFEST_MIHOMO_SIZE "" CACHE STRING "Size in bytes of the shipped mihomo.exe")
+set(SORVANELLE_CORE_MANIFEST_MIHOMO_SHA256 "" CACHE STRING
+    "SHA-256 of the shipped mihomo.exe, 64 hexadecimal characters")
+set(SORVANELLE_CORE_MANIFEST_XRAY_SIZE "" CACHE STRING "Size in bytes of the shipped xray.exe (empty: none)")
+set(SORVANELLE_CORE_MANIFEST_XRAY_SHA256 "" CACHE STRING
+    "SHA-256 of the shipped xray.exe, 64 hexadecimal characters (empty: none)")
+set(SORVANELLE_CORE_MANIFEST_SINGBOX_SIZE "" CACHE STRING
+    "Size in bytes of the shipped sing-box.exe (empty: none)")
+set(SORVANELLE_CORE_MANIFEST_SINGBOX_SHA256 "" CACHE STRING
+    "SHA-256 of the shipped sing-box.exe, 64 hexadecimal characters (empty: none)")
+
+set(_core_mihomo_size "${SORVANELLE_CORE_MANIFEST_MIHOMO_SIZE}")
+set(_core_mihomo_sha256 "${SORVANELLE_CORE_MANIFEST_MIHOMO_SHA256}")
+if(_core_mihomo_size STREQUAL "" AND _core_mihomo_sha256 STREQUAL "")
+  if(SORVANELLE_TEST_BUILD)
+    # Until the stand-in core is built, the test manifest describes a small
+    # committed file that the lookup tests copy into their folder trees.
+    set(_core_fixture "${PROJECT_SOURCE_DIR}/tests/fixtures/core/mihomo-stand-in.bin")
+    file(SIZE "${_core_fixture}" _core_mihomo_size)
+    file(SHA256 "${_core_fixture}" _core_mihomo_sha256)
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 "${_core_fixture}")
+  else()
+    message(FATAL_ERROR
+      "A release build must name the core program it ships: set "
+      "SORVANELLE_CORE_MANIFEST_MIHOMO_SIZE and SORVANELLE_CORE_MANIFEST_MIHOMO_SHA256 "
+      "to the size and SHA-256 of the mihomo.exe that goes into resources/bin")
+  endif()
+endif()
+
+# Digest texts are kept masked in the program so that they never appear in it
+# as text: each character of the lowercase digest is XORed with this byte and
+# written as a \x escape. core/core_manifest.cpp unmasks them only to compare.
+set(SORVANELLE_CORE_DIGEST_MASK 165)  # 0xA5: no hexadecimal digit stays printable
+function(sorvanelle_core_manifest_entry name size sha256)
+  if(size STREQUAL "" AND sha256 STREQUAL "")
+    set(size 0)
+    set(masked "")
+  else()
+    if(NOT size MATCHES "^[0-9]+$")
+      message(FATAL_ERROR "SORVANELLE_CORE_MANIFEST_${name}_SIZE must be a number of bytes, got '${size}'")
+    endif()
+    if(NOT sha256 MATCHES "^[0-9a-fA-F]+$")
+      message(FATAL_ERROR "SORVANELLE_CORE_MANIFEST_${name}_SHA256 must be 64 hexadecimal characters, got '${sha256}'")
+    endif()
+    string(LENGTH "${sha256}" length)
+    if(NOT length EQUAL 64)
+      message(FATAL_ERROR "SORVANELLE_CORE_MANIFEST_${name}_SHA256 must be 64 hexadecimal characters, got ${length}")
+    endif()
+    string(TOLOWER "${sha256}" sha256)
+    string(HEX "${sha256}" hex)
+    set(masked "")
+    foreach(offset RANGE 0 126 2)
+      string(SUBSTRING "${hex}" ${offset} 2 pair)
+      math(EXPR byte "0x${pair} ^ ${SORVANELLE_CORE_DIGEST_MASK}" OUTPUT_FORMAT HEXADECIMAL)
+      string(SUBSTRING "${byte}" 2 -1 byte)
+      if(byte MATCHES "^.$")
+        set(byte "0${byte}")
+      endif()
+      string(APPEND masked "\\x${byte}")
+    endforeach()
+  endif()
+  set(SORVANELLE_CORE_${name}_SIZE "${size}" PARENT_SCOPE)
+  set(SORVANELLE_CORE_${name}_SHA256_MASKED "${masked}" PARENT_SCOPE)
+endfunction()
+sorvanelle_core_manifest_entry(MIHOMO "${_core_mihomo_size}" "${_core_mihomo_sha256}")
+sorvanelle_core_manifest_entry(XRAY "${SORVANELLE_CORE_MANIFEST_XRAY_SIZE}"
+                               "${SORVANELLE_CORE_MANIFEST_XRAY_SHA256}")
+sorvanelle_core_manifest_entry(SINGBOX "${SORVANELLE_CORE_MANIFEST_SINGBOX_SIZE}"
+                               "${SORVANELLE_CORE_MANIFEST_SINGBOX_SHA256}")
+
+# The core lookup also tries <working folder>/<this>/resources/bin, for test
+# runs from a source checkout. Release builds drop that candidate: it would
+# make the program's choice depend on the folder it is started from.
+if(SORVANELLE_TEST_BUILD)
+  set(_core_source_subfolder "src")
+else()
+  set(_core_source_subfolder "")
+endif()
+set(SORVANELLE_CORE_SOURCE_SUBFOLDER "${_core_source_subfolder}" CACHE STRING
+    "Working-folder subfolder searched for resources/bin/mihomo.exe in test builds (empty: none)")
+if(NOT SORVANELLE_TEST_BUILD AND NOT SORVANELLE_CORE_SOURCE_SUBFOLDER STREQUAL "")
+  message(FATAL_ERROR "SORVANELLE_CORE_SOURCE_SUBFOLDER is for test builds; a release build leaves it empty")
+endif()
+
 set(SORVANELLE_VERSION "${PROJECT_VERSION}")
 set(SORVANELLE_GENERATED_INCLUDE "${CMAKE_BINARY_DIR}/generated")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in"

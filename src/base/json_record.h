@@ -261,7 +261,9 @@ struct JsonCodec<T> {
     T out{};
     std::array<bool, kFieldCount> seen{};
     std::optional<JsonError> error;
-    for (const auto& [key, value] : v.members) {
+    for (const auto& member : v.members) {
+      const std::string& key = member.first;
+      const JsonValue& value = member.second;
       std::size_t index = 0;
       bool matched = false;
       std::apply(

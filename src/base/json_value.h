@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,9 +16,11 @@ struct JsonPosition {
   std::uint32_t column = 0;  // bytes read on that line, as the reader reports positions
 };
 
+struct JsonMember;
+
 struct JsonValue {
   enum class Kind { Null, Bool, Integer, Unsigned, Float, String, Array, Object };
-  using Member = std::pair<std::string, JsonValue>;
+  using Member = JsonMember;
 
   Kind kind = Kind::Null;
   bool boolean = false;
@@ -32,6 +35,14 @@ struct JsonValue {
   bool is_null() const { return kind == Kind::Null; }
   // The member with `key`, or nullptr (also when this is not an object).
   const JsonValue* find(std::string_view key) const;
+};
+
+// One member of an object. A struct of its own rather than std::pair: a pair
+// of an incomplete JsonValue cannot be named inside JsonValue itself.
+struct JsonMember {
+  JsonMember(std::string key, JsonValue value) : first(std::move(key)), second(std::move(value)) {}
+  std::string first;
+  JsonValue second;
 };
 
 }  // namespace sorvanelle

@@ -12,6 +12,7 @@
 #include "app/system_app.h"
 #include "base/json_reader.h"
 #include "commands/dispatcher.h"
+#include "platform/console.h"
 #include "platform/paths.h"
 #include "settings/settings_effects.h"
 
@@ -32,6 +33,7 @@ int usage() {
 
 int main() {
   using namespace sorvanelle;
+  platform::use_binary_standard_streams();
   // The arguments as the OS has them (UTF-16 on Windows), converted to UTF-8.
   const auto arguments = platform::process_arguments();
   if (arguments.size() < 2 || arguments.size() > 3) return usage();

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "commands/config_commands.h"
+#include "commands/launch_plan_command.h"
 #include "commands/settings_commands.h"
 
 namespace sorvanelle {
@@ -12,6 +14,10 @@ namespace {
 // Rows are in the order of the page's command list; commands that this build
 // does not have yet are absent, so calling them answers "not found".
 constexpr CommandRow kCommandTable[] = {
+    {"run_security_probe", RunsAs::Inline, &run_security_probe_command},
+    {"get_planned_core_config", RunsAs::Inline, &get_planned_core_config_command},
+    {"prepare_core_config", RunsAs::Inline, &prepare_core_config_command},
+    {"get_core_launch_plan", RunsAs::Inline, &get_core_launch_plan_command},
     {"get_settings", RunsAs::Inline, &get_settings_command},
     {"save_settings", RunsAs::Inline, &save_settings_command},
 };

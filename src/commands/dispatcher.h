@@ -5,10 +5,10 @@
 #include <span>
 #include <string_view>
 
-#include "settings/app.h"
 #include "commands/async_runtime.h"
 #include "commands/command_call.h"
 #include "runtime/core_runtime_state.h"
+#include "settings/app.h"
 
 namespace sorvanelle {
 

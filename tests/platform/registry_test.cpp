@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t kFileNotFound = 2;
 constexpr std::uint32_t kAccessDenied = 5;
-const std::string kNonAscii = "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\x89";
+const std::string kNonAscii =
+    "Gr\xC3\xBC\xC3\x9F"
+    "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\x89";
 
 std::string random_hex() {
   std::array<std::uint8_t, 8> bytes{};
@@ -58,7 +60,8 @@ class SystemRegistry : public ::testing::Test {
   void TearDown() override {
     auto key = registry_->open_key(RegistryRoot::CurrentUser, path_, RegistryAccess::ReadWrite);
     if (!key) return;
-    for (const char* name : {"Text", "Number", "MixedCase", "Gone"}) (void)(*key)->delete_value(name);
+    for (const char* name : {"Text", "Number", "MixedCase", "Gone"})
+      (void)(*key)->delete_value(name);
   }
 
   std::unique_ptr<RegistryKey> create() {
@@ -145,8 +148,8 @@ TEST_F(SystemRegistry, MissingValuesAndKeysAreNotFound) {
   ASSERT_FALSE(deleted);
   expect_failure(deleted.error(), RegistryFailure::NotFound, kFileNotFound);
 
-  auto below = registry_->open_key(RegistryRoot::CurrentUser, path_ + "\\Absent",
-                                   RegistryAccess::Read);
+  auto below =
+      registry_->open_key(RegistryRoot::CurrentUser, path_ + "\\Absent", RegistryAccess::Read);
   ASSERT_FALSE(below);
   expect_failure(below.error(), RegistryFailure::NotFound, kFileNotFound);
 }

@@ -13,16 +13,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Made absolute here: under Wine the build's folder arrives as a Unix path,
-// which Windows reads as relative to the current drive.
-fs::path stand_ins() { return fs::absolute(test::stand_in_dir()); }
-
 // echo-args carries ".exe" on Windows only; the test finds whichever was built.
 fs::path echo_args() {
   for (const char* name : {"echo-args.exe", "echo-args"}) {
-    if (fs::is_regular_file(stand_ins() / name)) return stand_ins() / name;
+    if (fs::is_regular_file(test::stand_in_dir() / name)) return test::stand_in_dir() / name;
   }
-  return stand_ins() / "echo-args";
+  return test::stand_in_dir() / "echo-args";
 }
 
 TEST(RunProgram, PassesEveryArgumentIntact) {
@@ -43,8 +39,10 @@ TEST(RunProgram, PassesEveryArgumentIntact) {
       {"back\\\"quote", R"("back\\\"quote")"},
       {"in\\\\side a\\b", R"("in\\\\side a\\b")"},
       {"--flag=a b", R"("--flag=a b")"},
-      {"Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\x89",
-       "\"Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\x89\""},
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\x89",
+       "\"Gr\xC3\xBC\xC3\x9F"
+       "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\x89\""},
       {"last", R"("last")"},
   };
   std::vector<std::string> args;
@@ -79,13 +77,20 @@ TEST(RunProgram, ChattyProgramDoesNotStall) {
 }
 
 TEST(RunProgram, MissingProgramFailsWithText) {
-  auto output = run_program(stand_ins() / "no-such-program", {"x"});
+  auto output = run_program(test::stand_in_dir() / "no-such-program", {"x"});
+  ASSERT_FALSE(output);
+  EXPECT_FALSE(output.error().empty());
+}
+
+TEST(RunProgram, ArgumentWithNulIsRefused) {
+  // Passed on, it would arrive cut short at the NUL, and later arguments lost.
+  auto output = run_program(echo_args(), {"before", std::string("cut\0here", 8), "after"});
   ASSERT_FALSE(output);
   EXPECT_FALSE(output.error().empty());
 }
 
 TEST(ToolRunner, RunsByNameFromItsFolder) {
-  auto runner = make_tool_runner(stand_ins());
+  auto runner = make_tool_runner(test::stand_in_dir());
   auto output = runner->run("echo-args", {"by name"});
   ASSERT_TRUE(output) << output.error();
   EXPECT_EQ(output->standard_output, "\"by name\"\nstdin-bytes: 0\n");

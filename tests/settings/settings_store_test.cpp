@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "base/json_reader.h"
@@ -220,11 +221,18 @@ TEST(SettingsStore, ConcurrentSavesNeverLeaveAFileThatDoesNotParse) {
   CommandHarness h;
   ASSERT_TRUE(save_settings_file(h.app, default_settings()));
   std::atomic<bool> stop{false};
+  // A torn or half-written file would fail to parse. (A read that collides
+  // with a replace can fail on Windows with a sharing violation; that is no
+  // damage to the file and is not what this test is about.)
   std::atomic<int> unreadable{0};
+  std::string first_error;
   std::thread reader([&] {
     while (!stop) {
       auto loaded = load_settings(h.app);
-      if (!loaded) ++unreadable;
+      if (!loaded && loaded.error().kind == SettingsErrorKind::Parse && unreadable++ == 0) {
+        first_error = settings_error_text(loaded.error());
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });
   std::vector<std::thread> writers;
@@ -234,14 +242,15 @@ TEST(SettingsStore, ConcurrentSavesNeverLeaveAFileThatDoesNotParse) {
       for (int i = 0; i < 40; ++i) {
         s.selected_host_id = "host-" + std::to_string(w) + "-" + std::to_string(i);
         s.custom_direct_domains = std::vector<std::string>(static_cast<std::size_t>(i), "x.test");
-        ASSERT_TRUE(save_settings_file(h.app, s));
+        auto saved = save_settings_file(h.app, s);
+        ASSERT_TRUE(saved) << settings_error_text(saved.error());
       }
     });
   }
   for (auto& t : writers) t.join();
   stop = true;
   reader.join();
-  EXPECT_EQ(unreadable.load(), 0);
+  EXPECT_EQ(unreadable.load(), 0) << first_error;
   std::size_t leftovers = 0;
   for (const auto& entry : std::filesystem::directory_iterator(h.app_data_dir())) {
     if (entry.path().filename() != "settings.json") ++leftovers;

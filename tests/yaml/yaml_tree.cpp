@@ -7,8 +7,8 @@
 namespace sorvanelle::test {
 
 const YamlNode* YamlNode::find(std::string_view key) const {
-  for (const auto& [name, node] : members) {
-    if (name == key) return &node;
+  for (const auto& member : members) {
+    if (member.first == key) return &member.second;
   }
   return nullptr;
 }

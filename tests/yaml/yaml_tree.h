@@ -10,16 +10,24 @@
 
 namespace sorvanelle::test {
 
+struct YamlMember;
+
 struct YamlNode {
   enum class Kind { Scalar, Sequence, Mapping };
   Kind kind = Kind::Scalar;
   std::string scalar;
   bool plain = false;  // a scalar written without quotes
   std::vector<YamlNode> items;
-  std::vector<std::pair<std::string, YamlNode>> members;
+  std::vector<YamlMember> members;
 
   const YamlNode* find(std::string_view key) const;
   std::vector<std::string> keys() const;
+};
+
+struct YamlMember {
+  YamlMember(std::string key, YamlNode value) : first(std::move(key)), second(std::move(value)) {}
+  std::string first;
+  YamlNode second;
 };
 
 struct YamlReadResult {

@@ -67,11 +67,19 @@ Result<void, std::string> write_file_atomic(const std::filesystem::path& path,
   }
   if (!FlushFileBuffers(file)) return abandon(file, temporary, GetLastError());
   if (!CloseHandle(file)) return abandon(INVALID_HANDLE_VALUE, temporary, GetLastError());
-  if (!MoveFileExW(temporary.c_str(), path.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return abandon(INVALID_HANDLE_VALUE, temporary, GetLastError());
+  // A reader that opened the target without FILE_SHARE_DELETE (another
+  // program, a virus scanner) makes the replace fail for as long as it holds
+  // the file; such opens are short, so wait up to about a second before giving up.
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(temporary.c_str(), path.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return {};
+    }
+    const DWORD error = GetLastError();
+    const bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+    if (!busy || attempt == 50) return abandon(INVALID_HANDLE_VALUE, temporary, error);
+    Sleep(20);
   }
-  return {};
 }
 
 }  // namespace sorvanelle::platform

@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include <windows.h>
+// These need the types of windows.h.
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -26,7 +27,8 @@ GetTempPath2WFunction find_get_temp_path2() {
 
 Result<std::filesystem::path, std::string> roaming_app_data_dir() {
   wchar_t* folder = nullptr;
-  const HRESULT hr = SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder);
+  const HRESULT hr =
+      SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder);
   if (FAILED(hr)) {
     CoTaskMemFree(folder);
     return fail(win32::hresult_text(hr));

@@ -22,19 +22,32 @@ RegistryError registry_error(LSTATUS status) {
 
 const char* type_name(DWORD type) {
   switch (type) {
-    case REG_NONE: return "REG_NONE";
-    case REG_SZ: return "REG_SZ";
-    case REG_EXPAND_SZ: return "REG_EXPAND_SZ";
-    case REG_BINARY: return "REG_BINARY";
-    case REG_DWORD: return "REG_DWORD";
-    case REG_DWORD_BIG_ENDIAN: return "REG_DWORD_BIG_ENDIAN";
-    case REG_LINK: return "REG_LINK";
-    case REG_MULTI_SZ: return "REG_MULTI_SZ";
-    case REG_RESOURCE_LIST: return "REG_RESOURCE_LIST";
-    case REG_FULL_RESOURCE_DESCRIPTOR: return "REG_FULL_RESOURCE_DESCRIPTOR";
-    case REG_RESOURCE_REQUIREMENTS_LIST: return "REG_RESOURCE_REQUIREMENTS_LIST";
-    case REG_QWORD: return "REG_QWORD";
-    default: return "an unknown type";
+    case REG_NONE:
+      return "REG_NONE";
+    case REG_SZ:
+      return "REG_SZ";
+    case REG_EXPAND_SZ:
+      return "REG_EXPAND_SZ";
+    case REG_BINARY:
+      return "REG_BINARY";
+    case REG_DWORD:
+      return "REG_DWORD";
+    case REG_DWORD_BIG_ENDIAN:
+      return "REG_DWORD_BIG_ENDIAN";
+    case REG_LINK:
+      return "REG_LINK";
+    case REG_MULTI_SZ:
+      return "REG_MULTI_SZ";
+    case REG_RESOURCE_LIST:
+      return "REG_RESOURCE_LIST";
+    case REG_FULL_RESOURCE_DESCRIPTOR:
+      return "REG_FULL_RESOURCE_DESCRIPTOR";
+    case REG_RESOURCE_REQUIREMENTS_LIST:
+      return "REG_RESOURCE_REQUIREMENTS_LIST";
+    case REG_QWORD:
+      return "REG_QWORD";
+    default:
+      return "an unknown type";
   }
 }
 
@@ -146,17 +159,22 @@ class SystemRegistryKey final : public RegistryKey {
 
 HKEY root_key(RegistryRoot root) {
   switch (root) {
-    case RegistryRoot::CurrentUser: return HKEY_CURRENT_USER;
-    case RegistryRoot::LocalMachine: return HKEY_LOCAL_MACHINE;
+    case RegistryRoot::CurrentUser:
+      return HKEY_CURRENT_USER;
+    case RegistryRoot::LocalMachine:
+      return HKEY_LOCAL_MACHINE;
   }
   return HKEY_CURRENT_USER;
 }
 
 REGSAM access_mask(RegistryAccess access) {
   switch (access) {
-    case RegistryAccess::Read: return KEY_READ;
-    case RegistryAccess::Write: return KEY_WRITE;
-    case RegistryAccess::ReadWrite: return KEY_READ | KEY_WRITE;
+    case RegistryAccess::Read:
+      return KEY_READ;
+    case RegistryAccess::Write:
+      return KEY_WRITE;
+    case RegistryAccess::ReadWrite:
+      return KEY_READ | KEY_WRITE;
   }
   return KEY_READ;
 }
@@ -186,6 +204,8 @@ class SystemRegistry final : public Registry {
 
 }  // namespace
 
-std::unique_ptr<Registry> make_system_registry() { return std::make_unique<SystemRegistry>(); }
+std::unique_ptr<Registry> make_system_registry() {
+  return std::make_unique<SystemRegistry>();
+}
 
 }  // namespace sorvanelle::platform

@@ -1,6 +1,7 @@
 #include "platform/sha256.h"
 
 #include <windows.h>
+// Needs the types of windows.h.
 #include <bcrypt.h>
 
 #include <vector>

@@ -19,9 +19,9 @@ std::string hex_code(const char* kind, std::uint32_t code) {
 // Empty when the module has no message for the code.
 std::string format_message(DWORD flags, HMODULE module, DWORD code) {
   wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      flags | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, module, code, 0,
-      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const DWORD length =
+      FormatMessageW(flags | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, module,
+                     code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   if (length == 0 || buffer == nullptr) return {};
   std::wstring_view text(buffer, length);
   while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) {
@@ -48,9 +48,22 @@ std::string hresult_text(std::int32_t hr) {
 }
 
 std::string ntstatus_text(std::int32_t status) {
-  // The NTSTATUS messages live in ntdll's message table, not the system's.
-  std::string text = format_message(FORMAT_MESSAGE_FROM_HMODULE, GetModuleHandleW(L"ntdll.dll"),
-                                    static_cast<DWORD>(status));
+  // Most NTSTATUS values have a Win32 twin whose message is the familiar one.
+  // ntdll is in every process; its mapper is looked up rather than imported
+  // because the import library is not among those this layer links.
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  using Mapper = ULONG(WINAPI*)(LONG);
+  const auto to_win32 = ntdll == nullptr ? nullptr
+                                         : reinterpret_cast<Mapper>(reinterpret_cast<void (*)()>(
+                                               GetProcAddress(ntdll, "RtlNtStatusToDosError")));
+  if (to_win32 != nullptr) {
+    const ULONG code = to_win32(status);
+    if (code != ERROR_MR_MID_NOT_FOUND) {
+      std::string text = format_message(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code);
+      if (!text.empty()) return text;
+    }
+  }
+  std::string text = format_message(FORMAT_MESSAGE_FROM_HMODULE, ntdll, static_cast<DWORD>(status));
   return text.empty() ? hex_code("NTSTATUS", static_cast<std::uint32_t>(status)) : text;
 }
 

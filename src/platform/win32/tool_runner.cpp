@@ -127,6 +127,12 @@ Result<ToolOutput, std::string> run_program(const std::filesystem::path& program
                                             const std::vector<std::string>& args) {
   // A relative name would be resolved against the current folder.
   if (!program.is_absolute()) return fail(win32::system_error_text(ERROR_BAD_PATHNAME));
+  // The command line is NUL-terminated: a NUL would silently cut it short.
+  for (const std::string& argument : args) {
+    if (argument.find('\0') != std::string::npos) {
+      return fail(win32::system_error_text(ERROR_INVALID_PARAMETER));
+    }
+  }
 
   OwnedHandle stdin_read, stdin_write, stdout_read, stdout_write, stderr_read, stderr_write;
   if (!make_pipe(stdin_read, stdin_write, true) || !make_pipe(stdout_read, stdout_write, false) ||
@@ -163,10 +169,10 @@ Result<ToolOutput, std::string> run_program(const std::filesystem::path& program
 
   std::wstring line = command_line(program, args);
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(
-      program.c_str(), line.data(), nullptr, nullptr, TRUE,
-      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, nullptr,
-      nullptr, &startup.StartupInfo, &process);
+  const BOOL started =
+      CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                     CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+                     nullptr, nullptr, &startup.StartupInfo, &process);
   const DWORD start_error = GetLastError();
   DeleteProcThreadAttributeList(attributes);
   if (!started) return fail(win32::system_error_text(start_error));

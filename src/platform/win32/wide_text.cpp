@@ -30,6 +30,4 @@ std::optional<std::string> from_wide_exact(std::wstring_view wide) {
   return from_wide(wide);
 }
 
-std::string path_text(const std::filesystem::path& path) { return from_wide(path.native()); }
-
 }  // namespace sorvanelle::platform::win32

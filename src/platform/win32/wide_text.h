@@ -2,7 +2,6 @@
 // UTF-8 <-> UTF-16 at the Win32 boundary. Kept free of <windows.h> so that only
 // the .cpp files of this folder see the OS headers; wchar_t is 16 bits here.
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +17,5 @@ std::string from_wide(std::wstring_view wide);
 // nullopt when `wide` holds an unpaired surrogate: for text that is compared,
 // where a replaced character could make two different texts equal.
 std::optional<std::string> from_wide_exact(std::wstring_view wide);
-
-// A path's UTF-8 form for messages, lossy like from_wide.
-std::string path_text(const std::filesystem::path& path);
 
 }  // namespace sorvanelle::platform::win32

@@ -28,8 +28,8 @@ std::wstring random_hex() {
 class RegistryValueTypes : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr,
-                              REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &raw_, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &raw_, nullptr),
               ERROR_SUCCESS);
     auto key = make_system_registry()->open_key(RegistryRoot::CurrentUser, narrow_path(),
                                                 RegistryAccess::ReadWrite);
@@ -105,8 +105,8 @@ TEST_F(RegistryValueTypes, OtherTypesAreWrongTypeNamingWhatWasFound) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.name) + (row.as_text ? " as text" : " as number"));
-    const RegistryError error = row.as_text ? key_->read_text(row.name).error()
-                                            : key_->read_dword(row.name).error();
+    const RegistryError error =
+        row.as_text ? key_->read_text(row.name).error() : key_->read_dword(row.name).error();
     EXPECT_EQ(error.kind, RegistryFailure::WrongType);
     EXPECT_EQ(error.code, static_cast<std::uint32_t>(ERROR_UNSUPPORTED_TYPE));
     EXPECT_NE(error.text.find(row.found), std::string::npos) << error.text;

@@ -25,7 +25,7 @@ TEST(SystemToolDir, HoldsTheSystemPrograms) {
 }
 
 TEST(RunProgram, RefusesAPathWithoutADrive) {
-  const fs::path program = fs::absolute(test::stand_in_dir()) / "echo-args.exe";
+  const fs::path program = test::stand_in_dir() / "echo-args.exe";
   ASSERT_TRUE(fs::is_regular_file(program)) << program;
   // "\folder\echo-args.exe" names the same file on whatever drive is current.
   const fs::path rooted = program.root_directory() / program.relative_path();

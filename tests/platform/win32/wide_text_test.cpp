@@ -19,7 +19,11 @@ TEST(FromWideExact, RejectsUnpairedSurrogatesOnly) {
   } rows[] = {
       {"ascii", L"--autostart"sv, "--autostart"},
       {"empty", L""sv, ""},
-      {"BMP", L"Gr\x00FC\x00DF" L"e \x65E5"sv, "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5"},
+      {"BMP",
+       L"Gr\x00FC\x00DF"
+       L"e \x65E5"sv,
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xE6\x97\xA5"},
       {"pair", L"x\xD83C\xDF89y"sv, "x\xF0\x9F\x8E\x89y"},
       {"high alone", L"x\xD83Cy"sv, std::nullopt},
       {"high at end", L"x\xD83C"sv, std::nullopt},

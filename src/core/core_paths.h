@@ -1,0 +1,36 @@
+#pragma once
+// Where the core's files live, so that the configuration writer, the runtime,
+// the policy and the log reader agree on them.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "config_builder/config_error.h"
+#include "settings/app.h"
+
+namespace sorvanelle {
+
+// "proxy" for any text equal to it ignoring ASCII letter case; "tun" for
+// every other text, the empty one included.
+std::string normalize_core_mode(std::string_view mode);
+
+// <app data>/core; an AppDataDir error with the resolver's text when the
+// application data folder does not resolve. Creates nothing.
+Result<std::filesystem::path, ConfigError> core_dir(App& app);
+
+// <core folder>/mihomo-{mode}.yaml, the mode normalized first. When the
+// application data folder does not resolve, the core folder is
+// <temp>/SorvanelleVPN/core instead, so this always answers.
+std::filesystem::path core_config_path(App& app, std::string_view mode);
+
+// <app data>/logs/mihomo-current.log, or under <temp>/SorvanelleVPN when the
+// application data folder does not resolve. Creates nothing.
+std::filesystem::path planned_runtime_log_path(App& app);
+
+// The same path after creating its folder. The error is the whole display
+// text "failed to log: {cause}".
+Result<std::filesystem::path, std::string> runtime_log_path(App& app);
+
+}  // namespace sorvanelle
