@@ -7,7 +7,11 @@ packages=(
   nlohmann-json3-dev libasio-dev libssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libyaml-dev
   g++-mingw-w64-x86-64-posix wine64
+  clang libclang-rt-14-dev
 )
+# The schema check runs on Node.js; machines of this kind ship it, Debian's
+# packages are the fallback.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,8 @@ namespace sorvanelle::test {
 
 // The folder holding the stand-in programs (echo-args, ...).
 std::filesystem::path stand_in_dir();
+// tests/fixtures of the source tree.
+std::filesystem::path fixture_dir();
 // The sorvanelle-cli program of this build.
 std::filesystem::path cli_path();
 // A new empty folder under the system's temporary folder, removed by the caller
