@@ -48,11 +48,11 @@ fs::path planned_runtime_log_path(App& app) {
   return app_data_or_temp(app) / "logs" / "mihomo-current.log";
 }
 
-Result<fs::path, std::string> runtime_log_path(App& app) {
+Result<fs::path, RuntimeError> runtime_log_path(App& app) {
   fs::path path = planned_runtime_log_path(app);
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  if (ec) return fail("failed to log: " + ec.message());
+  if (ec) return fail(RuntimeError{RuntimeErrorKind::LogFailed, ec.message()});
   return path;
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "config_builder/config_error.h"
+#include "runtime/runtime_error.h"
 #include "settings/app.h"
 
 namespace sorvanelle {
@@ -29,8 +30,7 @@ std::filesystem::path core_config_path(App& app, std::string_view mode);
 // application data folder does not resolve. Creates nothing.
 std::filesystem::path planned_runtime_log_path(App& app);
 
-// The same path after creating its folder. The error is the whole display
-// text "failed to log: {cause}".
-Result<std::filesystem::path, std::string> runtime_log_path(App& app);
+// The same path after creating its folder; LogFailed when it cannot be made.
+Result<std::filesystem::path, RuntimeError> runtime_log_path(App& app);
 
 }  // namespace sorvanelle

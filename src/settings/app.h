@@ -11,6 +11,12 @@
 #include "base/result.h"
 #include "settings/settings_effects.h"
 
+namespace sorvanelle::platform {
+class Registry;
+class ToolRunner;
+class ProcessTable;
+}  // namespace sorvanelle::platform
+
 namespace sorvanelle {
 
 struct App {
@@ -26,6 +32,13 @@ struct App {
   std::function<std::filesystem::path()> temp_dir;
   // Whether the process runs elevated; false when the query fails.
   std::function<bool()> is_elevated;
+  // The registry (the POSIX build's stand-in), the system's programs
+  // (schtasks, netsh, taskkill, ...) and the process list.
+  platform::Registry* registry = nullptr;
+  platform::ToolRunner* tools = nullptr;
+  platform::ProcessTable* processes = nullptr;
+  // Tells running programs that the per-user proxy settings changed.
+  std::function<Result<void, std::string>()> notify_proxy_change;
   SettingsEffects* settings_effects = nullptr;
   // Serialises writers of settings.json within this process.
   std::mutex settings_write_lock;

@@ -95,7 +95,7 @@ TEST(RuntimeLogPath, CreatesTheLogsFolderUnderAppDataOrTheTemporaryFolder) {
     EXPECT_FALSE(fs::exists(logs)) << "planning creates nothing";
 
     auto path = runtime_log_path(h.app);
-    ASSERT_TRUE(path) << path.error();
+    ASSERT_TRUE(path) << runtime_error_text(path.error());
     EXPECT_EQ(*path, logs / "mihomo-current.log");
     EXPECT_TRUE(fs::is_directory(logs));
     EXPECT_FALSE(fs::exists(*path)) << "the log file is the runtime's to create";
@@ -108,9 +108,10 @@ TEST(RuntimeLogPath, FailsWithTheLogTextWhenTheFolderCannotBeMade) {
   test::write_whole_file(h.app_data_dir() / "logs", "not a folder");
   auto path = runtime_log_path(h.app);
   ASSERT_FALSE(path);
+  const std::string text = runtime_error_text(path.error());
   const std::string prefix = "failed to log: ";
-  EXPECT_EQ(path.error().substr(0, prefix.size()), prefix);
-  EXPECT_GT(path.error().size(), prefix.size()) << "the system's cause is missing";
+  EXPECT_EQ(text.substr(0, prefix.size()), prefix);
+  EXPECT_GT(text.size(), prefix.size()) << "the system's cause is missing";
 }
 
 }  // namespace

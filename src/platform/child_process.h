@@ -1,0 +1,70 @@
+#pragma once
+// Starting and watching the core program.
+//
+// The program file is held open from its digest check until the process
+// created from it runs, without write or delete sharing, so the bytes that
+// were checked are the bytes that run. The child inherits nothing but its
+// standard streams, so a child started at the same time by another thread can
+// never keep one of our pipes open.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "platform/sha256.h"
+#include "platform/tool_runner.h"
+
+namespace sorvanelle::platform {
+
+// A program file opened for execution: readable, not writable, not
+// replaceable or deletable while held.
+class HeldProgram {
+ public:
+  virtual ~HeldProgram() = default;
+  virtual const std::filesystem::path& path() const = 0;
+  // SHA-256 of the held file's bytes, read in 64 KiB pieces from the start.
+  virtual Result<Sha256Digest, std::string> sha256() = 0;
+  virtual Result<std::uint64_t, std::string> size() = 0;
+};
+
+Result<std::unique_ptr<HeldProgram>, std::string> hold_program(const std::filesystem::path& path);
+
+// Runs the held program to completion with standard input empty and both
+// outputs captured, no console window; ends it and fails with a text naming
+// the limit when it runs longer than `limit`.
+Result<ToolOutput, std::string> run_held_program(HeldProgram& program,
+                                                 const std::vector<std::string>& args,
+                                                 std::chrono::milliseconds limit);
+
+class ChildProcess {
+ public:
+  // Releases the handles; does not end the process.
+  virtual ~ChildProcess() = default;
+  virtual std::uint32_t pid() const = 0;
+  // The exit code once the process has ended, nullopt while it runs.
+  virtual Result<std::optional<std::uint32_t>, std::string> poll_exit() = 0;
+  // Ends the process with exit code 1; one that has already ended counts as ended.
+  virtual Result<void, std::string> terminate() = 0;
+  // Waits for the end, at most `limit`; the exit code, or a text saying it
+  // did not end in time.
+  virtual Result<std::uint32_t, std::string> wait(std::chrono::milliseconds limit) = 0;
+};
+
+struct ChildSpec {
+  std::vector<std::string> args;
+  std::filesystem::path working_dir;
+  // Standard output and standard error go to this file, opened for appending
+  // (two handles of the same file); standard input is empty.
+  std::filesystem::path output_file;
+};
+
+// Starts the held program in the background, no console window.
+Result<std::unique_ptr<ChildProcess>, std::string> spawn_child(HeldProgram& program,
+                                                               const ChildSpec& spec);
+
+}  // namespace sorvanelle::platform
