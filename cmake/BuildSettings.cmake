@@ -48,17 +48,22 @@ set(SORVANELLE_CORE_MANIFEST_SINGBOX_SIZE "" CACHE STRING
 set(SORVANELLE_CORE_MANIFEST_SINGBOX_SHA256 "" CACHE STRING
     "SHA-256 of the shipped sing-box.exe, 64 hexadecimal characters (empty: none)")
 
+include("${CMAKE_CURRENT_LIST_DIR}/CoreManifestEntry.cmake")
+set(SORVANELLE_GENERATED_INCLUDE "${CMAKE_BINARY_DIR}/generated")
+set(SORVANELLE_CORE_MANIFEST_HEADER "${SORVANELLE_GENERATED_INCLUDE}/core_manifest_mihomo.h")
+set(SORVANELLE_CORE_MANIFEST_FROM_STAND_IN OFF)
 set(_core_mihomo_size "${SORVANELLE_CORE_MANIFEST_MIHOMO_SIZE}")
 set(_core_mihomo_sha256 "${SORVANELLE_CORE_MANIFEST_MIHOMO_SHA256}")
 if(_core_mihomo_size STREQUAL "" AND _core_mihomo_sha256 STREQUAL "")
-  if(SORVANELLE_TEST_BUILD)
-    # Until the stand-in core is built, the test manifest describes a small
-    # committed file that the lookup tests copy into their folder trees.
+  if(SORVANELLE_TEST_BUILD AND NOT SORVANELLE_FUZZ)
+    # Test builds accept the stand-in core of tests/stand_ins/core: its entry is
+    # written when the stand-in has been built (see the top-level CMakeLists).
+    set(SORVANELLE_CORE_MANIFEST_FROM_STAND_IN ON)
+  elseif(SORVANELLE_TEST_BUILD)
+    # The fuzz build runs no core; a committed file stands for one.
     set(_core_fixture "${PROJECT_SOURCE_DIR}/tests/fixtures/core/mihomo-stand-in.bin")
     file(SIZE "${_core_fixture}" _core_mihomo_size)
     file(SHA256 "${_core_fixture}" _core_mihomo_sha256)
-    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                 "${_core_fixture}")
   else()
     message(FATAL_ERROR
       "A release build must name the core program it ships: set "
@@ -67,10 +72,6 @@ if(_core_mihomo_size STREQUAL "" AND _core_mihomo_sha256 STREQUAL "")
   endif()
 endif()
 
-# Digest texts are kept masked in the program so that they never appear in it
-# as text: each character of the lowercase digest is XORed with this byte and
-# written as a \x escape. core/core_manifest.cpp unmasks them only to compare.
-set(SORVANELLE_CORE_DIGEST_MASK 165)  # 0xA5: no hexadecimal digit stays printable
 function(sorvanelle_core_manifest_entry name size sha256)
   if(size STREQUAL "" AND sha256 STREQUAL "")
     set(size 0)
@@ -86,23 +87,16 @@ function(sorvanelle_core_manifest_entry name size sha256)
     if(NOT length EQUAL 64)
       message(FATAL_ERROR "SORVANELLE_CORE_MANIFEST_${name}_SHA256 must be 64 hexadecimal characters, got ${length}")
     endif()
-    string(TOLOWER "${sha256}" sha256)
-    string(HEX "${sha256}" hex)
-    set(masked "")
-    foreach(offset RANGE 0 126 2)
-      string(SUBSTRING "${hex}" ${offset} 2 pair)
-      math(EXPR byte "0x${pair} ^ ${SORVANELLE_CORE_DIGEST_MASK}" OUTPUT_FORMAT HEXADECIMAL)
-      string(SUBSTRING "${byte}" 2 -1 byte)
-      if(byte MATCHES "^.$")
-        set(byte "0${byte}")
-      endif()
-      string(APPEND masked "\\x${byte}")
-    endforeach()
+    sorvanelle_masked_digest(masked "${sha256}")
   endif()
   set(SORVANELLE_CORE_${name}_SIZE "${size}" PARENT_SCOPE)
   set(SORVANELLE_CORE_${name}_SHA256_MASKED "${masked}" PARENT_SCOPE)
 endfunction()
-sorvanelle_core_manifest_entry(MIHOMO "${_core_mihomo_size}" "${_core_mihomo_sha256}")
+if(NOT SORVANELLE_CORE_MANIFEST_FROM_STAND_IN)
+  sorvanelle_core_manifest_entry(MIHOMO "${_core_mihomo_size}" "${_core_mihomo_sha256}")
+  sorvanelle_write_mihomo_manifest("${SORVANELLE_CORE_MANIFEST_HEADER}" "${_core_mihomo_size}"
+                                   "${_core_mihomo_sha256}")
+endif()
 sorvanelle_core_manifest_entry(XRAY "${SORVANELLE_CORE_MANIFEST_XRAY_SIZE}"
                                "${SORVANELLE_CORE_MANIFEST_XRAY_SHA256}")
 sorvanelle_core_manifest_entry(SINGBOX "${SORVANELLE_CORE_MANIFEST_SINGBOX_SIZE}"
@@ -123,6 +117,5 @@ if(NOT SORVANELLE_TEST_BUILD AND NOT SORVANELLE_CORE_SOURCE_SUBFOLDER STREQUAL "
 endif()
 
 set(SORVANELLE_VERSION "${PROJECT_VERSION}")
-set(SORVANELLE_GENERATED_INCLUDE "${CMAKE_BINARY_DIR}/generated")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in"
                "${SORVANELLE_GENERATED_INCLUDE}/build_settings.h" @ONLY)

@@ -3,11 +3,16 @@
 #include <system_error>
 
 #include "platform/elevation.h"
+#include "platform/internet_settings.h"
 #include "platform/paths.h"
 
 namespace sorvanelle::app {
 
-void use_system_services(App& app) {
+void use_system_services(App& app, SystemServices& services) {
+  app.registry = services.registry.get();
+  app.tools = services.tools.get();
+  app.processes = services.processes.get();
+  app.notify_proxy_change = [] { return platform::notify_internet_settings_changed(); };
   app.roaming_app_data_dir = [] { return platform::roaming_app_data_dir(); };
   app.executable_path = [] { return platform::executable_path(); };
   app.resource_dir = []() -> Result<std::filesystem::path, std::string> {

@@ -9,12 +9,12 @@
 #include <future>
 #include <string>
 
+#include "app/runtime_effects.h"
 #include "app/system_app.h"
 #include "base/json_reader.h"
 #include "commands/dispatcher.h"
 #include "platform/console.h"
 #include "platform/paths.h"
-#include "settings/settings_effects.h"
 
 namespace {
 
@@ -53,9 +53,10 @@ int main() {
     payload = std::move(*parsed);
   }
 
-  NoSettingsEffects effects;
   App app;
-  app::use_system_services(app);
+  app::SystemServices services;
+  app::use_system_services(app, services);
+  app::RuntimeEffects effects(app);
   app.settings_effects = &effects;
   CoreRuntimeState state;
   AsyncRuntime runtime;

@@ -6,6 +6,8 @@
 
 #include "commands/config_commands.h"
 #include "commands/launch_plan_command.h"
+#include "commands/proxy_health_commands.h"
+#include "commands/runtime_commands.h"
 #include "commands/settings_commands.h"
 
 namespace sorvanelle {
@@ -14,10 +16,18 @@ namespace {
 // Rows are in the order of the page's command list; commands that this build
 // does not have yet are absent, so calling them answers "not found".
 constexpr CommandRow kCommandTable[] = {
+    {"get_app_status", RunsAs::Inline, &get_app_status_command},
+    {"disconnect", RunsAs::Inline, &disconnect_command},
     {"run_security_probe", RunsAs::Inline, &run_security_probe_command},
     {"get_planned_core_config", RunsAs::Inline, &get_planned_core_config_command},
     {"prepare_core_config", RunsAs::Inline, &prepare_core_config_command},
     {"get_core_launch_plan", RunsAs::Inline, &get_core_launch_plan_command},
+    {"start_core", RunsAs::Inline, &start_core_command},
+    {"stop_core", RunsAs::Inline, &stop_core_command},
+    {"get_core_runtime_status", RunsAs::Inline, &get_core_runtime_status_command},
+    {"get_proxy_health", RunsAs::Inline, &get_proxy_health_command},
+    {"repair_stale_proxy", RunsAs::Inline, &repair_stale_proxy_command},
+    {"cleanup_orphan_core", RunsAs::Inline, &cleanup_orphan_core_command},
     {"get_settings", RunsAs::Inline, &get_settings_command},
     {"save_settings", RunsAs::Inline, &save_settings_command},
 };

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "build_settings.h"
+#include "core_manifest_mihomo.h"
 
 namespace sorvanelle {
 namespace {

@@ -105,11 +105,10 @@ TEST(CoreManifest, ListsTheThreeCoresInOrder) {
       << "the digest must not be held as plain text";
 }
 
-// The test build's manifest describes the committed fixture; this holds the
-// configure step's sizing, hashing and masking to account.
-TEST(CoreManifest, TestBuildAcceptsTheCommittedFixture) {
-  const fs::path fixture =
-      fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "core" / "mihomo-stand-in.bin";
+// The test build's manifest describes the stand-in core as built; this holds
+// the build step's sizing, hashing and masking to account.
+TEST(CoreManifest, TestBuildAcceptsTheStandInCore) {
+  const fs::path fixture = test::stand_in_core_path();
   ASSERT_TRUE(fs::is_regular_file(fixture)) << fixture;
   CommandHarness h;
   const fs::path copy = h.resources.path() / "bin" / "mihomo.exe";

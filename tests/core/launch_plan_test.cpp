@@ -150,7 +150,8 @@ TEST(LaunchPlanElevation, ComesFromTheProcessToken) {
   ASSERT_TRUE(token) << token.error();
   CommandHarness h;
   App system;
-  app::use_system_services(system);
+  app::SystemServices services;
+  app::use_system_services(system, services);
   h.app.is_elevated = system.is_elevated;
 
   const auto tun = start_preflight(h.app, "tun");

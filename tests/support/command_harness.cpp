@@ -72,6 +72,14 @@ CommandHarness::CommandHarness()
   app.temp_dir = [dir = temp.path()] { return dir; };
   app.is_elevated = [this] { return elevated; };
   app.settings_effects = &effects;
+  app.tools = &tools;
+  app.registry = &registry;
+  app.processes = &processes;
+  app.notify_proxy_change = [this]() -> Result<void, std::string> {
+    ++proxy_change_notices;
+    if (notify_error) return fail(*notify_error);
+    return {};
+  };
 }
 
 std::filesystem::path CommandHarness::app_data_dir() const {

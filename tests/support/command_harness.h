@@ -12,6 +12,9 @@
 
 #include "commands/dispatcher.h"
 #include "settings/settings_effects.h"
+#include "support/fake_process_table.h"
+#include "support/memory_registry.h"
+#include "support/recording_tool_runner.h"
 #include "support/test_paths.h"
 
 namespace sorvanelle::test {
@@ -72,6 +75,15 @@ class CommandHarness {
   ScratchDir temp;
   bool elevated = false;
   RecordingSettingsEffects effects;
+  // The system's programs as app.tools sees them: recorded, never started.
+  RecordingToolRunner tools;
+  // The per-user registry and the process list as app.registry and
+  // app.processes see them. app.notify_proxy_change counts its calls in
+  // `proxy_change_notices` and fails with `notify_error` while that is set.
+  MemoryRegistry registry;
+  FakeProcessTable processes;
+  int proxy_change_notices = 0;
+  std::optional<std::string> notify_error;
   App app;
   CoreRuntimeState state;
   AsyncRuntime runtime;

@@ -13,6 +13,11 @@ std::filesystem::path stand_in_dir() {
       std::u8string(reinterpret_cast<const char8_t*>(SORVANELLE_STAND_IN_DIR)));
 }
 
+std::filesystem::path stand_in_core_path() {
+  return std::filesystem::path(
+      std::u8string(reinterpret_cast<const char8_t*>(SORVANELLE_STAND_IN_CORE_PATH)));
+}
+
 std::filesystem::path fixture_dir() {
   return std::filesystem::path(
       std::u8string(reinterpret_cast<const char8_t*>(SORVANELLE_FIXTURE_DIR)));

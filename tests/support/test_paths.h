@@ -8,6 +8,8 @@ namespace sorvanelle::test {
 
 // The folder holding the stand-in programs (echo-args, ...).
 std::filesystem::path stand_in_dir();
+// The built stand-in core program (mihomo.exe), which the test manifest accepts.
+std::filesystem::path stand_in_core_path();
 // tests/fixtures of the source tree.
 std::filesystem::path fixture_dir();
 // The sorvanelle-cli program of this build.

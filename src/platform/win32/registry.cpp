@@ -98,14 +98,24 @@ class SystemRegistryKey final : public RegistryKey {
   Result<std::uint32_t, RegistryError> read_dword(std::string_view name) override {
     auto value = query_value(key_, win32::to_wide(name));
     if (!value) return fail(value.error());
-    if (value->type != REG_DWORD) return fail(wrong_type(name, value->type, "REG_DWORD"));
+    // Other programs may store a number in the big-endian form; it means the
+    // same number.
+    if (value->type != REG_DWORD && value->type != REG_DWORD_BIG_ENDIAN) {
+      return fail(wrong_type(name, value->type, "REG_DWORD"));
+    }
     if (value->data.size() != sizeof(DWORD)) {
       return fail(RegistryError{RegistryFailure::Other, ERROR_INVALID_DATA,
-                                "the REG_DWORD value \"" + std::string(name) + "\" holds " +
+                                std::string("the ") + type_name(value->type) + " value \"" +
+                                    std::string(name) + "\" holds " +
                                     std::to_string(value->data.size()) + " bytes"});
     }
+    const BYTE* bytes = value->data.data();
+    if (value->type == REG_DWORD_BIG_ENDIAN) {
+      return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+             (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+    }
     DWORD result = 0;
-    std::memcpy(&result, value->data.data(), sizeof result);
+    std::memcpy(&result, bytes, sizeof result);
     return static_cast<std::uint32_t>(result);
   }
 

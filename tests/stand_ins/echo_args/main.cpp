@@ -2,12 +2,15 @@
 // Each argument after the program name is printed on its own line as a JSON
 // string, then "stdin-bytes: N" for the bytes read from standard input up to
 // its end; "stderr-line" goes to standard error. A first argument "--exit=N"
-// makes the exit code N.
+// makes the exit code N; an argument "--sleep-ms=N" makes it wait N
+// milliseconds before it exits, so tests have a program that is still running.
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -54,6 +57,16 @@ int run(const std::vector<std::string>& args) {
   char buffer[4096];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) stdin_bytes += n;
   std::printf("stdin-bytes: %zu\n", stdin_bytes);
+  // Shown before the wait: a test reads it while the program still runs.
+  std::fflush(stdout);
+
+  constexpr std::string_view kSleep = "--sleep-ms=";
+  for (const std::string& arg : args) {
+    if (arg.starts_with(kSleep)) {
+      std::this_thread::sleep_for(
+          std::chrono::milliseconds(std::atol(arg.c_str() + kSleep.size())));
+    }
+  }
 
   constexpr std::string_view kExit = "--exit=";
   if (!args.empty() && args[0].starts_with(kExit)) {

@@ -1,0 +1,20 @@
+#include "app/runtime_effects.h"
+
+#include "runtime/core_runtime.h"
+#include "runtime/network_policy.h"
+
+namespace sorvanelle::app {
+
+Result<void, std::string> RuntimeEffects::apply_autostart(bool) { return {}; }
+
+bool RuntimeEffects::core_running(CoreRuntimeState& state) {
+  return check_runtime(app_, state).running;
+}
+
+void RuntimeEffects::apply_network_policy(bool core_running) {
+  sorvanelle::apply_network_policy(app_, core_running);
+}
+
+void RuntimeEffects::refresh_tray_menu(bool) {}
+
+}  // namespace sorvanelle::app

@@ -1,0 +1,25 @@
+#pragma once
+// What saving the settings sets off, in the running program: the runtime is
+// asked whether the core runs and the network policy follows. The logon task
+// and the tray belong to the desktop shell and are not part of this build
+// yet; until they are, those two steps do nothing.
+
+#include "runtime/core_runtime_state.h"
+#include "settings/app.h"
+#include "settings/settings_effects.h"
+
+namespace sorvanelle::app {
+
+class RuntimeEffects final : public SettingsEffects {
+ public:
+  explicit RuntimeEffects(App& app) : app_(app) {}
+  Result<void, std::string> apply_autostart(bool enabled) override;
+  bool core_running(CoreRuntimeState& state) override;
+  void apply_network_policy(bool core_running) override;
+  void refresh_tray_menu(bool core_running) override;
+
+ private:
+  App& app_;
+};
+
+}  // namespace sorvanelle::app

@@ -1,0 +1,389 @@
+#include "platform/child_process.h"
+
+#include <windows.h>
+// Needs the types of windows.h.
+#include <bcrypt.h>
+
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/win32/system_error_text.h"
+#include "platform/win32/wide_text.h"
+
+namespace sorvanelle::platform {
+namespace {
+
+class OwnedHandle {
+ public:
+  OwnedHandle() = default;
+  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+  ~OwnedHandle() { reset(); }
+  OwnedHandle(OwnedHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
+    if (this != &other) {
+      reset();
+      handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+  }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+  // CreateFileW reports failure as INVALID_HANDLE_VALUE, most others as null.
+  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+  HANDLE* receive() {
+    reset();
+    return &handle_;
+  }
+  void reset() {
+    if (valid()) CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+struct HashObjects {
+  BCRYPT_ALG_HANDLE algorithm = nullptr;
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  ~HashObjects() {
+    if (hash != nullptr) BCryptDestroyHash(hash);
+    if (algorithm != nullptr) BCryptCloseAlgorithmProvider(algorithm, 0);
+  }
+};
+
+std::string last_error_text() {
+  return win32::system_error_text(GetLastError());
+}
+
+// Limits are set in seconds by the callers, so they are named that way:
+// "20 s", or "1.5 s" for a limit that is not whole.
+std::string seconds_text(std::chrono::milliseconds limit) {
+  const long long ms = limit.count() < 0 ? 0 : limit.count();
+  std::string text = std::to_string(ms / 1000);
+  if (ms % 1000 != 0) {
+    std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+    while (fraction.back() == '0') fraction.pop_back();
+    text += "." + fraction;
+  }
+  return text + " s";
+}
+
+// INFINITE is a DWORD value too: a limit of 49.7 days must not become "never".
+DWORD wait_milliseconds(std::chrono::milliseconds limit) {
+  if (limit.count() <= 0) return 0;
+  if (limit.count() >= static_cast<long long>(INFINITE)) return INFINITE - 1;
+  return static_cast<DWORD>(limit.count());
+}
+
+class Win32HeldProgram final : public HeldProgram {
+ public:
+  Win32HeldProgram(std::filesystem::path path, OwnedHandle file)
+      : path_(std::move(path)), file_(std::move(file)) {}
+
+  const std::filesystem::path& path() const override { return path_; }
+
+  Result<Sha256Digest, std::string> sha256() override {
+    // The position is shared with every earlier read through this handle.
+    if (!SetFilePointerEx(file_.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
+      return fail(last_error_text());
+    }
+    HashObjects objects;
+    NTSTATUS status =
+        BCryptOpenAlgorithmProvider(&objects.algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+    if (!BCRYPT_SUCCESS(status)) return fail(win32::ntstatus_text(status));
+    // Since Windows 7 BCrypt allocates the hash object itself when given none.
+    status = BCryptCreateHash(objects.algorithm, &objects.hash, nullptr, 0, nullptr, 0, 0);
+    if (!BCRYPT_SUCCESS(status)) return fail(win32::ntstatus_text(status));
+
+    std::vector<UCHAR> buffer(64 * 1024);
+    for (;;) {
+      DWORD read = 0;
+      if (!ReadFile(file_.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read,
+                    nullptr)) {
+        return fail(last_error_text());
+      }
+      if (read == 0) break;
+      status = BCryptHashData(objects.hash, buffer.data(), read, 0);
+      if (!BCRYPT_SUCCESS(status)) return fail(win32::ntstatus_text(status));
+    }
+    Sha256Digest digest{};
+    status = BCryptFinishHash(objects.hash, digest.data(), static_cast<ULONG>(digest.size()), 0);
+    if (!BCRYPT_SUCCESS(status)) return fail(win32::ntstatus_text(status));
+    return digest;
+  }
+
+  Result<std::uint64_t, std::string> size() override {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file_.get(), &size)) return fail(last_error_text());
+    return static_cast<std::uint64_t>(size.QuadPart);
+  }
+
+ private:
+  std::filesystem::path path_;
+  OwnedHandle file_;
+};
+
+// Quotes one argument so that CommandLineToArgvW and the C runtime's parser
+// give it back unchanged: backslashes are literal except in a run that ends
+// at a quote, where each one must be doubled and the quote escaped.
+void append_argument(std::wstring& line, std::wstring_view argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) {
+    line += argument;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') {
+      line.append(backslashes * 2 + 1, L'\\');
+    } else {
+      line.append(backslashes, L'\\');
+    }
+    backslashes = 0;
+    line += c;
+  }
+  // The closing quote follows, so a trailing run is doubled too.
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+std::wstring command_line(const std::filesystem::path& program,
+                          const std::vector<std::string>& args) {
+  // The program name is parsed without escapes (quotes only group), and a
+  // Windows path cannot contain a quote, so plain quotes suffice.
+  std::wstring line = L"\"" + program.native() + L"\"";
+  for (const std::string& argument : args) {
+    line += L' ';
+    append_argument(line, win32::to_wide(argument));
+  }
+  return line;
+}
+
+std::string drain(HANDLE pipe) {
+  std::string bytes;
+  char buffer[4096];
+  DWORD read = 0;
+  // Ends with ERROR_BROKEN_PIPE once the child and every copy of its end are gone.
+  while (ReadFile(pipe, buffer, sizeof buffer, &read, nullptr)) bytes.append(buffer, read);
+  return bytes;
+}
+
+// A pipe whose child end can be inherited and whose parent end cannot.
+bool make_pipe(OwnedHandle& read_end, OwnedHandle& write_end, bool child_reads) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  if (!CreatePipe(read_end.receive(), write_end.receive(), &inheritable, 0)) return false;
+  HANDLE parent_end = child_reads ? write_end.get() : read_end.get();
+  return SetHandleInformation(parent_end, HANDLE_FLAG_INHERIT, 0) != 0;
+}
+
+struct StandardHandles {
+  HANDLE input;
+  HANDLE output;
+  HANDLE error;
+};
+
+struct StartedProcess {
+  OwnedHandle process;
+  DWORD pid = 0;
+};
+
+// Starts `program` by its full path. Only the three standard handles reach
+// the child, even while another thread has inheritable handles of its own
+// open for a child it is starting.
+Result<StartedProcess, std::string> start_process(const std::filesystem::path& program,
+                                                  const std::vector<std::string>& args,
+                                                  const std::filesystem::path& working_dir,
+                                                  const StandardHandles& handles) {
+  // The command line is NUL-terminated: a NUL would silently cut it short.
+  for (const std::string& argument : args) {
+    if (argument.find('\0') != std::string::npos) {
+      return fail(win32::system_error_text(ERROR_INVALID_PARAMETER));
+    }
+  }
+
+  SIZE_T list_size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
+  std::vector<unsigned char> list_storage(list_size);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_storage.data());
+  if (!InitializeProcThreadAttributeList(attributes, 1, 0, &list_size)) {
+    return fail(last_error_text());
+  }
+  HANDLE inherited[] = {handles.input, handles.output, handles.error};
+  if (!UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                 sizeof inherited, nullptr, nullptr)) {
+    const DWORD error = GetLastError();
+    DeleteProcThreadAttributeList(attributes);
+    return fail(win32::system_error_text(error));
+  }
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = handles.input;
+  startup.StartupInfo.hStdOutput = handles.output;
+  startup.StartupInfo.hStdError = handles.error;
+  startup.lpAttributeList = attributes;
+
+  std::wstring line = command_line(program, args);
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(
+      program.c_str(), line.data(), nullptr, nullptr, TRUE,
+      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+      working_dir.empty() ? nullptr : working_dir.c_str(), &startup.StartupInfo, &process);
+  const DWORD start_error = GetLastError();
+  DeleteProcThreadAttributeList(attributes);
+  if (!started) return fail(win32::system_error_text(start_error));
+
+  CloseHandle(process.hThread);
+  return StartedProcess{OwnedHandle(process.hProcess), process.dwProcessId};
+}
+
+Result<std::uint32_t, std::string> exit_code_of(HANDLE process) {
+  DWORD exit_code = 0;
+  if (!GetExitCodeProcess(process, &exit_code)) return fail(last_error_text());
+  return static_cast<std::uint32_t>(exit_code);
+}
+
+class Win32ChildProcess final : public ChildProcess {
+ public:
+  explicit Win32ChildProcess(StartedProcess started)
+      : process_(std::move(started.process)), pid_(started.pid) {}
+
+  std::uint32_t pid() const override { return pid_; }
+
+  Result<std::optional<std::uint32_t>, std::string> poll_exit() override {
+    // Waiting first tells an ended process from one that returns STILL_ACTIVE.
+    switch (WaitForSingleObject(process_.get(), 0)) {
+      case WAIT_OBJECT_0: {
+        auto code = exit_code_of(process_.get());
+        if (!code) return fail(std::move(code).error());
+        return std::optional<std::uint32_t>(*code);
+      }
+      case WAIT_TIMEOUT:
+        return std::optional<std::uint32_t>();
+      default:
+        return fail(last_error_text());
+    }
+  }
+
+  Result<void, std::string> terminate() override {
+    if (TerminateProcess(process_.get(), 1)) return {};
+    const DWORD error = GetLastError();
+    // Windows refuses to terminate a process that has already ended.
+    if (error == ERROR_ACCESS_DENIED && WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) {
+      return {};
+    }
+    return fail(win32::system_error_text(error));
+  }
+
+  Result<std::uint32_t, std::string> wait(std::chrono::milliseconds limit) override {
+    switch (WaitForSingleObject(process_.get(), wait_milliseconds(limit))) {
+      case WAIT_OBJECT_0:
+        return exit_code_of(process_.get());
+      case WAIT_TIMEOUT:
+        return fail("did not end within " + seconds_text(limit));
+      default:
+        return fail(last_error_text());
+    }
+  }
+
+ private:
+  OwnedHandle process_;
+  DWORD pid_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<HeldProgram>, std::string> hold_program(const std::filesystem::path& path) {
+  // The process is later created from this path: a relative one would be
+  // resolved against whatever the current folder is by then.
+  if (!path.is_absolute()) return fail(win32::system_error_text(ERROR_BAD_PATHNAME));
+  // Readers only: no one may write, rename or delete the file while it is
+  // held, yet CreateProcessW may still open it to map the image.
+  OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return fail(last_error_text());
+  return std::unique_ptr<HeldProgram>(std::make_unique<Win32HeldProgram>(path, std::move(file)));
+}
+
+Result<ToolOutput, std::string> run_held_program(HeldProgram& program,
+                                                 const std::vector<std::string>& args,
+                                                 std::chrono::milliseconds limit) {
+  OwnedHandle stdin_read, stdin_write, stdout_read, stdout_write, stderr_read, stderr_write;
+  if (!make_pipe(stdin_read, stdin_write, true) || !make_pipe(stdout_read, stdout_write, false) ||
+      !make_pipe(stderr_read, stderr_write, false)) {
+    return fail(last_error_text());
+  }
+  // Standard input stays empty: the child reads end of file at once.
+  stdin_write.reset();
+
+  auto started = start_process(program.path(), args, {},
+                               {stdin_read.get(), stdout_write.get(), stderr_write.get()});
+  if (!started) return fail(std::move(started).error());
+  // Our copies of the child's ends would keep the pipes open after it exits.
+  stdin_read.reset();
+  stdout_write.reset();
+  stderr_write.reset();
+
+  // Both pipes are read at once while this thread keeps the time: a child
+  // blocked writing one while we wait on the other would never finish.
+  ToolOutput output;
+  std::thread output_reader([&] { output.standard_output = drain(stdout_read.get()); });
+  std::thread error_reader([&] { output.standard_error = drain(stderr_read.get()); });
+
+  const HANDLE process = started->process.get();
+  const DWORD waited = WaitForSingleObject(process, wait_milliseconds(limit));
+  const DWORD wait_error = waited == WAIT_FAILED ? GetLastError() : ERROR_SUCCESS;
+  if (waited != WAIT_OBJECT_0) {
+    // Termination is asynchronous; the readers end only once it has happened.
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, INFINITE);
+  }
+  output_reader.join();
+  error_reader.join();
+
+  if (waited == WAIT_TIMEOUT) return fail("did not finish within " + seconds_text(limit));
+  if (waited != WAIT_OBJECT_0) return fail(win32::system_error_text(wait_error));
+  auto code = exit_code_of(process);
+  if (!code) return fail(std::move(code).error());
+  output.exit_code = *code;
+  return output;
+}
+
+Result<std::unique_ptr<ChildProcess>, std::string> spawn_child(HeldProgram& program,
+                                                               const ChildSpec& spec) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  OwnedHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!input.valid()) return fail(last_error_text());
+  // Append-only, and shared with everyone: the log may be read, rotated or
+  // removed while the child writes to it.
+  OwnedHandle output(CreateFileW(spec.output_file.c_str(), FILE_APPEND_DATA,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 &inheritable, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!output.valid()) return fail(last_error_text());
+  // A separate handle for standard error: the inherited-handle list must not
+  // name one handle twice.
+  OwnedHandle error;
+  if (!DuplicateHandle(GetCurrentProcess(), output.get(), GetCurrentProcess(), error.receive(), 0,
+                       TRUE, DUPLICATE_SAME_ACCESS)) {
+    return fail(last_error_text());
+  }
+
+  // No job object: the child keeps running when this process ends.
+  auto started = start_process(program.path(), spec.args, spec.working_dir,
+                               {input.get(), output.get(), error.get()});
+  if (!started) return fail(std::move(started).error());
+  return std::unique_ptr<ChildProcess>(std::make_unique<Win32ChildProcess>(std::move(*started)));
+}
+
+}  // namespace sorvanelle::platform

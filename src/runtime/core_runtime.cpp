@@ -1,0 +1,294 @@
+#include "runtime/core_runtime.h"
+
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+#include "base/path_text.h"
+#include "base/utf8.h"
+#include "base/white_space.h"
+#include "core/core_binary.h"
+#include "core/core_manifest.h"
+#include "core/core_paths.h"
+#include "core/launch_plan.h"
+#include "platform/atomic_file.h"
+#include "runtime/geo_data.h"
+#include "runtime/local_endpoint.h"
+#include "runtime/orphan_cores.h"
+#include "runtime/proxy_backup_file.h"
+#include "runtime/proxy_health.h"
+#include "runtime/system_proxy.h"
+
+namespace sorvanelle {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kConfigTestLimit = 20s;
+constexpr auto kExitCheckDelay = 350ms;
+constexpr auto kReadyLimit = 2s;
+// After a kill the process ends at once; a bound keeps a wedged one from
+// holding the runtime lock (and so the tray's Exit) forever.
+constexpr auto kEndWaitLimit = 20s;
+constexpr const char* kEndpoint = "127.0.0.1:20809";
+
+RuntimeError spawn_failed(std::string detail) {
+  return RuntimeError{RuntimeErrorKind::SpawnFailed, std::move(detail)};
+}
+
+void end_child(platform::ChildProcess& child) {
+  (void)child.terminate();
+  (void)child.wait(kEndWaitLimit);
+}
+
+std::string output_text(const std::string& bytes) {
+  return std::string(trim_white_space(decode_utf8_lossy(bytes)));
+}
+
+// "mihomo.exe; checked: <path> (<status>); ..." for the error of a start
+// without an accepted core program.
+std::string candidate_report(App& app, CoreManifest manifest) {
+  std::string report = "mihomo.exe";
+  const auto candidates = core_binary_candidates(app);
+  if (candidates.empty()) return report + "; no candidate paths were generated";
+  report += "; checked: ";
+  bool first = true;
+  for (const auto& candidate : candidates) {
+    std::string status;
+    std::error_code ec;
+    if (!std::filesystem::exists(candidate, ec)) {
+      status = "file missing";
+    } else {
+      auto check = verify_core_binary(candidate, manifest);
+      if (!check) {
+        status = "exists, manifest error: " + check.error() + ", rejected";
+      } else if (*check == CoreBinaryCheck::Accepted) {
+        status = "exists, manifest ok, accepted";
+      } else {
+        status = "exists, manifest mismatch, rejected";
+      }
+    }
+    if (!first) report += "; ";
+    first = false;
+    report += path_text(candidate) + " (" + status + ")";
+  }
+  return report;
+}
+
+CoreRuntimeStatus stopped_status(std::string message) {
+  CoreRuntimeStatus status;
+  status.core = "none";
+  status.mode = "none";
+  status.message = std::move(message);
+  return status;
+}
+
+CoreRuntimeStatus ended_status(const ManagedRuntime& runtime, std::string message) {
+  CoreRuntimeStatus status;
+  status.core = runtime.core;
+  status.mode = runtime.mode;
+  status.host_id = runtime.host_id;
+  status.log_path = runtime.log_path;
+  status.message = std::move(message);
+  return status;
+}
+
+// The values to put back when the core stops. A proxy that already points at
+// our own endpoint is what a crashed run left behind, not the user's choice:
+// saving it would re-install a dead proxy on a clean disconnect.
+SystemProxyBackup previous_proxy_values(const SystemProxyBackup& current) {
+  const bool ours = current.proxy_enable.value_or(0) != 0 && current.proxy_server &&
+                    is_own_proxy_server(*current.proxy_server);
+  if (!ours) return current;
+  SystemProxyBackup direct;
+  direct.proxy_enable = 0;
+  return direct;
+}
+
+// Starts the runtime log afresh with its first line; the core appends to it.
+Result<std::filesystem::path, RuntimeError> start_runtime_log(App& app, const std::string& mode,
+                                                              const std::string& host_id,
+                                                              const std::filesystem::path& config) {
+  auto log = runtime_log_path(app);
+  if (!log) return fail(std::move(log).error());
+  const std::string line = "SorvanelleVPN starting mihomo mode=" + mode + " host_id=" + host_id +
+                           " config=" + path_text(config) + "\n";
+  if (auto written = platform::write_file_atomic(*log, line); !written) {
+    return fail(RuntimeError{RuntimeErrorKind::LogFailed, written.error()});
+  }
+  return *log;
+}
+
+}  // namespace
+
+Result<CoreRuntimeStatus, RuntimeError> start_core(App& app, CoreRuntimeState& state,
+                                                   const StartCoreRequest& request) {
+  const std::string mode = normalize_core_mode(request.mode);
+  const bool proxy_mode = mode == "proxy";
+  if (proxy_mode) {
+    (void)proxy_health(app, state, StaleProxyRepair::Yes);
+    (void)cleanup_orphan_cores(app, state);
+  }
+
+  const CoreManifest manifest = core_manifest();
+  const CoreLaunch launch = plan_core_launch(app, mode, manifest);
+  if (!launch.binary) {
+    return fail(RuntimeError{RuntimeErrorKind::MissingBinary, candidate_report(app, manifest)});
+  }
+  if (!launch.plan.config_exists) {
+    return fail(RuntimeError{RuntimeErrorKind::MissingConfig, launch.plan.config_path});
+  }
+
+  std::unique_lock<std::mutex> lock(state.lock);
+  if (state.running) return fail(RuntimeError{RuntimeErrorKind::AlreadyRunning, ""});
+
+  auto dir = core_dir(app);
+  if (!dir) return fail(spawn_failed(config_error_text(dir.error())));
+  copy_missing_geo_data(app, *dir);
+
+  // The bytes checked are the bytes run: the file stays held from here until
+  // the process created from it runs.
+  auto held = platform::hold_program(*launch.binary);
+  if (!held) return fail(spawn_failed(held.error()));
+  {
+    const auto entry = find_manifest_entry(manifest, core_binary_label(*launch.binary));
+    auto size = (*held)->size();
+    auto digest = (*held)->sha256();
+    if (!entry || !size || *size != entry->size || !digest || !digest_matches(*entry, *digest)) {
+      return fail(RuntimeError{RuntimeErrorKind::MissingBinary, candidate_report(app, manifest)});
+    }
+  }
+
+  const std::string config_text = path_text(launch.config);
+  auto test = platform::run_held_program(**held, {"-t", "-f", config_text}, kConfigTestLimit);
+  if (!test) return fail(spawn_failed(test.error()));
+  if (test->exit_code != 0) {
+    std::string detail = output_text(test->standard_error);
+    if (detail.empty()) detail = output_text(test->standard_output);
+    if (detail.empty()) detail = "exit status " + exit_status_text(test->exit_code);
+    return fail(RuntimeError{RuntimeErrorKind::InvalidConfig, detail});
+  }
+
+  auto log_file = start_runtime_log(app, mode, request.host_id, launch.config);
+  if (!log_file) return fail(std::move(log_file).error());
+  const std::string log_text = path_text(*log_file);
+
+  auto child = platform::spawn_child(
+      **held, platform::ChildSpec{{"-f", config_text, "-d", path_text(*dir)}, *dir, *log_file});
+  if (!child) return fail(spawn_failed(child.error()));
+  held->reset();
+
+  const std::uint32_t pid = (*child)->pid();
+  std::this_thread::sleep_for(kExitCheckDelay);
+  auto exited = (*child)->poll_exit();
+  if (!exited) return fail(spawn_failed(exited.error()));
+  if (*exited) {
+    return fail(spawn_failed("mihomo exited immediately: " + exit_status_text(**exited) +
+                             ". Log: " + log_text));
+  }
+
+  ManagedRuntime runtime;
+  runtime.core = "mihomo";
+  runtime.mode = mode;
+  runtime.host_id = request.host_id;
+  runtime.log_path = log_text;
+
+  if (proxy_mode) {
+    if (!wait_port_ready(20809, kReadyLimit)) {
+      end_child(**child);
+      return fail(spawn_failed("system HTTP proxy 127.0.0.1:20809 did not become ready. Log: " + log_text));
+    }
+    // The backup is on disk before the registry changes: a crash between the
+    // switch and the backup would otherwise lose the user's own settings.
+    const auto backup_path = proxy_backup_path(app);
+    auto current = read_system_proxy(app);
+    if (!current) {
+      end_child(**child);
+      return fail(spawn_failed("mihomo started but Windows system proxy could not be enabled: " +
+                               proxy_settings_error_text(current.error()) + ". Log: " + log_text));
+    }
+    const SystemProxyBackup previous = previous_proxy_values(*current);
+    if (auto written = write_proxy_backup(backup_path, previous); !written) {
+      end_child(**child);
+      return fail(spawn_failed("Windows system proxy backup failed: " + written.error() +
+                               ". Proxy left unchanged. Log: " + log_text));
+    }
+    auto enabled = enable_system_proxy(app);
+    if (!enabled) {
+      std::error_code ec;
+      std::filesystem::remove(backup_path, ec);
+      end_child(**child);
+      return fail(spawn_failed("mihomo started but Windows system proxy could not be enabled: " +
+                               proxy_settings_error_text(enabled.error()) + ". Log: " + log_text));
+    }
+    runtime.backup_path = backup_path;
+    runtime.previous_proxy = previous;
+  }
+
+  runtime.child = std::move(*child);
+  state.running = std::move(runtime);
+  lock.unlock();
+
+  if (app.settings_effects) {
+    app.settings_effects->apply_network_policy(true);
+    app.settings_effects->refresh_tray_menu(true);
+  }
+
+  CoreRuntimeStatus status;
+  status.core = "mihomo";
+  status.mode = mode;
+  status.host_id = request.host_id;
+  status.running = true;
+  status.pid = pid;
+  status.log_path = log_text;
+  status.system_proxy_enabled = proxy_mode;
+  if (proxy_mode) status.proxy_endpoint = kEndpoint;
+  status.message = proxy_mode ? "Mihomo started in PROXY mode and Windows system proxy is enabled"
+                              : "Mihomo started in TUN mode and TUN inbound is ready";
+  return status;
+}
+
+Result<CoreRuntimeStatus, RuntimeError> stop_runtime(App& app, CoreRuntimeState& state) {
+  std::lock_guard<std::mutex> lock(state.lock);
+  std::optional<ManagedRuntime> taken = std::move(state.running);
+  state.running.reset();
+  if (!taken) return stopped_status("runtime already stopped");
+
+  const std::string suffix = restore_system_proxy(app, *taken);
+  if (auto ended = taken->child->terminate(); !ended) {
+    return fail(RuntimeError{RuntimeErrorKind::StopFailed, ended.error()});
+  }
+  (void)taken->child->wait(kEndWaitLimit);
+  return ended_status(*taken, "runtime stopped" + suffix);
+}
+
+CoreRuntimeStatus check_runtime(App& app, CoreRuntimeState& state) {
+  std::lock_guard<std::mutex> lock(state.lock);
+  if (!state.running) return stopped_status("runtime stopped");
+  ManagedRuntime& runtime = *state.running;
+
+  auto exited = runtime.child->poll_exit();
+  if (!exited || *exited) {
+    const std::string suffix = restore_system_proxy(app, runtime);
+    const std::string message =
+        !exited ? "failed to check runtime process: " + exited.error() + suffix
+                : runtime.core + " exited: " + exit_status_text(**exited) + suffix;
+    CoreRuntimeStatus status = ended_status(runtime, message);
+    state.running.reset();
+    return status;
+  }
+
+  CoreRuntimeStatus status;
+  status.core = runtime.core;
+  status.mode = runtime.mode;
+  status.host_id = runtime.host_id;
+  status.running = true;
+  status.pid = runtime.child->pid();
+  status.log_path = runtime.log_path;
+  status.message = runtime.core + " is managed by SorvanelleVPN";
+  status.system_proxy_enabled = runtime.previous_proxy.has_value();
+  if (status.system_proxy_enabled) status.proxy_endpoint = kEndpoint;
+  return status;
+}
+
+}  // namespace sorvanelle

@@ -1,0 +1,56 @@
+#pragma once
+// The per-user WinINet proxy settings: reading the five values, pointing them
+// at the core's local HTTP proxy, and putting the user's own values back.
+//
+// The key is opened and closed within each operation, so no handle is ever
+// shared between threads or kept across a crash.
+
+#include <string>
+
+#include "base/result.h"
+#include "runtime/core_runtime_state.h"
+#include "runtime/system_proxy_backup.h"
+#include "settings/app.h"
+
+namespace sorvanelle {
+
+enum class ProxySettingsErrorKind {
+  Open,    // the settings key could not be opened
+  Read,    // a value could not be read, or has a type we cannot use
+  Write,   // a value could not be written or deleted
+  Notify,  // WinINet was not told about the change
+};
+
+struct ProxySettingsError {
+  ProxySettingsErrorKind kind;
+  std::string detail;  // the system's text; not shown for Notify
+};
+
+// "failed to read Windows proxy settings: {detail}" and so on.
+std::string proxy_settings_error_text(const ProxySettingsError& error);
+
+// The settings key below HKEY_CURRENT_USER, unmasked (see system_proxy.cpp
+// for why it is kept masked).
+std::string proxy_settings_key_path();
+
+// The five values as they are now; absent fields are values that do not exist.
+Result<SystemProxyBackup, ProxySettingsError> read_system_proxy(App& app);
+
+// Points the settings at 127.0.0.1:20809 and answers the values to restore
+// later. When the values found already are our own endpoint, enabled (the
+// leftover of a run that ended without restoring), the answer is proxy off
+// with nothing else set instead, so a restore gives a direct connection
+// rather than a dead proxy. A failure part-way applies that answer back
+// before the failure is returned.
+Result<SystemProxyBackup, ProxySettingsError> enable_system_proxy(App& app);
+
+// Writes each present value and deletes each absent one, then notifies.
+Result<void, ProxySettingsError> apply_proxy_settings(App& app, const SystemProxyBackup& values);
+
+// Puts the runtime's previous values back and deletes its backup file. Never
+// fails: the outcome is a suffix for the caller's message, empty when there
+// was nothing to restore. The backup file stays when the restore fails, so a
+// later repair can still use it.
+std::string restore_system_proxy(App& app, ManagedRuntime& runtime);
+
+}  // namespace sorvanelle

@@ -1,0 +1,20 @@
+#include "call_log.h"
+
+#include <nlohmann/json.hpp>
+
+#include "folder_files.h"
+#include "os.h"
+
+namespace sorvanelle::fake_tools {
+
+void append_call(const Invocation& call) {
+  nlohmann::ordered_json record;
+  record["tool"] = call.tool;
+  record["args"] = call.args;
+  // POSIX arguments may hold bytes that are not UTF-8; JSON cannot carry them,
+  // and a lost record would hide the call altogether.
+  append_to_file(call.folder / kCallLogFile,
+                 record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+}
+
+}  // namespace sorvanelle::fake_tools
