@@ -12,6 +12,7 @@
 #include "core/core_paths.h"
 #include "core/launch_plan.h"
 #include "platform/atomic_file.h"
+#include "runtime/crash_point.h"
 #include "runtime/geo_data.h"
 #include "runtime/local_endpoint.h"
 #include "runtime/orphan_cores.h"
@@ -91,18 +92,6 @@ CoreRuntimeStatus ended_status(const ManagedRuntime& runtime, std::string messag
   status.log_path = runtime.log_path;
   status.message = std::move(message);
   return status;
-}
-
-// The values to put back when the core stops. A proxy that already points at
-// our own endpoint is what a crashed run left behind, not the user's choice:
-// saving it would re-install a dead proxy on a clean disconnect.
-SystemProxyBackup previous_proxy_values(const SystemProxyBackup& current) {
-  const bool ours = current.proxy_enable.value_or(0) != 0 && current.proxy_server &&
-                    is_own_proxy_server(*current.proxy_server);
-  if (!ours) return current;
-  SystemProxyBackup direct;
-  direct.proxy_enable = 0;
-  return direct;
 }
 
 // Starts the runtime log afresh with its first line; the core appends to it.
@@ -207,12 +196,14 @@ Result<CoreRuntimeStatus, RuntimeError> start_core(App& app, CoreRuntimeState& s
       return fail(spawn_failed("mihomo started but Windows system proxy could not be enabled: " +
                                proxy_settings_error_text(current.error()) + ". Log: " + log_text));
     }
-    const SystemProxyBackup previous = previous_proxy_values(*current);
+    crash_point("after-proxy-read");
+    const SystemProxyBackup previous = proxy_values_to_restore(*current);
     if (auto written = write_proxy_backup(backup_path, previous); !written) {
       end_child(**child);
       return fail(spawn_failed("Windows system proxy backup failed: " + written.error() +
                                ". Proxy left unchanged. Log: " + log_text));
     }
+    crash_point("after-proxy-backup");
     auto enabled = enable_system_proxy(app);
     if (!enabled) {
       std::error_code ec;

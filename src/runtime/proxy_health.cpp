@@ -60,6 +60,27 @@ void set_state(ProxyHealthStatus& health, std::string state, std::string message
   health.message = std::move(message);
 }
 
+// Whether `current` shows part of our switch over the values saved before
+// it: the switch writes its five values one by one, the backup first, so a
+// run that ended between two writes leaves some of them behind without the
+// proxy yet pointing at us.
+bool partly_switched(const SystemProxyBackup& current, const SystemProxyBackup& saved) {
+  if (current == saved) return false;
+  const bool enable = current.proxy_enable == 1u && saved.proxy_enable != 1u;
+  const bool server = current.proxy_server && is_own_proxy_server(*current.proxy_server) &&
+                      current.proxy_server != saved.proxy_server;
+  const bool override_list = current.proxy_override == "<local>" &&
+                             saved.proxy_override != current.proxy_override;
+  const bool script = !current.auto_config_url && saved.auto_config_url;
+  const bool detect = current.auto_detect == 0u && saved.auto_detect != 0u;
+  return enable || server || override_list || script || detect;
+}
+
+bool interrupted_switch(const SystemProxyBackup& current, const fs::path& backup_path) {
+  auto saved = read_proxy_backup(backup_path);
+  return saved && partly_switched(current, *saved);
+}
+
 }  // namespace
 
 ProxyHealthStatus proxy_health(App& app, CoreRuntimeState& state, StaleProxyRepair repair) {
@@ -129,6 +150,19 @@ ProxyHealthStatus proxy_health_for(App& app, const CoreRuntimeStatus& status,
     health.stale_proxy_detected = true;
     set_state(health, "stale_proxy_no_backup",
               "stale Sorvanelle system proxy detected without a managed backup");
+  } else if (!status.running && backup && repair == StaleProxyRepair::Yes &&
+             interrupted_switch(*current, backup_path)) {
+    Repair outcome = restore_from_backup(app, backup_path);
+    if (outcome.done) {
+      health.system_proxy_enabled = false;
+      health.managed_backup_available = false;
+      health.repaired = true;
+      set_state(health, "repaired", "stale Sorvanelle system proxy was restored from backup");
+    } else {
+      health.stale_proxy_detected = true;
+      set_state(health, "restore_failed",
+                "stale Sorvanelle system proxy detected but restore failed: " + outcome.failure);
+    }
   } else if (status.running) {
     set_state(health, "proxy_not_enabled",
               "Mihomo is running but Windows system proxy is not routed through Sorvanelle");

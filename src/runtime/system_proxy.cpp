@@ -1,5 +1,7 @@
 #include "runtime/system_proxy.h"
 
+#include "runtime/crash_point.h"
+
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -146,26 +148,18 @@ Result<void, ProxySettingsError> apply_values(App& app, RegistryKey& key,
 
 Result<void, ProxySettingsError> switch_to_own_proxy(App& app, RegistryKey& key) {
   if (auto done = write_dword_value(key, kProxyEnable, 1); !done) return done;
+  crash_point("after-proxy-enable-write");
   if (auto done = write_text_value(key, kProxyServer, kOwnProxyEndpoint); !done) return done;
+  crash_point("after-proxy-server-write");
   if (auto done = write_text_value(key, kProxyOverride, kOwnOverride); !done) return done;
+  crash_point("after-proxy-override-write");
   if (auto done = delete_value_if_present(key, kAutoConfigUrl); !done) return done;
+  crash_point("after-auto-config-delete");
   if (auto done = write_dword_value(key, kAutoDetect, 0); !done) return done;
-  return notify_proxy_change(app);
-}
-
-// Values that already route through our endpoint cannot be the user's own:
-// a run that crashed or was killed left them. Saving them as "previous"
-// would make every later restore re-install a proxy with nothing behind it.
-// The user's real values are lost by then; a plain direct connection (proxy
-// off, no server, no bypass list, no script, detection left to the system's
-// default) is the one state that is sure to work.
-SystemProxyBackup values_to_restore(SystemProxyBackup found) {
-  const bool stale_own_proxy = found.proxy_enable.value_or(0) != 0 && found.proxy_server &&
-                               is_own_proxy_server(*found.proxy_server);
-  if (!stale_own_proxy) return found;
-  SystemProxyBackup direct;
-  direct.proxy_enable = 0;
-  return direct;
+  crash_point("after-auto-detect-write");
+  auto notified = notify_proxy_change(app);
+  crash_point("after-proxy-notify");
+  return notified;
 }
 
 }  // namespace
@@ -182,6 +176,16 @@ std::string proxy_settings_error_text(const ProxySettingsError& error) {
       return "failed to notify Windows about proxy settings change";
   }
   return error.detail;
+}
+
+SystemProxyBackup proxy_values_to_restore(SystemProxyBackup found) {
+  const bool stale_own_proxy = found.proxy_enable.value_or(0) != 0 && found.proxy_server &&
+                               is_own_proxy_server(*found.proxy_server);
+  if (!stale_own_proxy) return found;
+  // Detection is left to the system's default rather than to the 0 we wrote.
+  SystemProxyBackup direct;
+  direct.proxy_enable = 0;
+  return direct;
 }
 
 std::string proxy_settings_key_path() {
@@ -201,7 +205,7 @@ Result<SystemProxyBackup, ProxySettingsError> enable_system_proxy(App& app) {
   if (!key) return fail(std::move(key).error());
   auto found = read_values(**key);
   if (!found) return fail(std::move(found).error());
-  SystemProxyBackup previous = values_to_restore(std::move(*found));
+  SystemProxyBackup previous = proxy_values_to_restore(std::move(*found));
 
   auto switched = switch_to_own_proxy(app, **key);
   if (!switched) {

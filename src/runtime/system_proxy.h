@@ -36,12 +36,16 @@ std::string proxy_settings_key_path();
 // The five values as they are now; absent fields are values that do not exist.
 Result<SystemProxyBackup, ProxySettingsError> read_system_proxy(App& app);
 
-// Points the settings at 127.0.0.1:20809 and answers the values to restore
-// later. When the values found already are our own endpoint, enabled (the
-// leftover of a run that ended without restoring), the answer is proxy off
-// with nothing else set instead, so a restore gives a direct connection
-// rather than a dead proxy. A failure part-way applies that answer back
-// before the failure is returned.
+// The values worth restoring later, given the ones found before a switch.
+// Values that already route through our endpoint, enabled, are the leftover
+// of a run that ended without restoring: the user's own are lost by then, and
+// re-installing these would leave a proxy with nothing behind it. They give
+// "proxy off" with every other value absent instead, a direct connection.
+SystemProxyBackup proxy_values_to_restore(SystemProxyBackup found);
+
+// Points the settings at 127.0.0.1:20809 and answers
+// proxy_values_to_restore of the values found. A failure part-way applies
+// that answer back before the failure is returned.
 Result<SystemProxyBackup, ProxySettingsError> enable_system_proxy(App& app);
 
 // Writes each present value and deletes each absent one, then notifies.

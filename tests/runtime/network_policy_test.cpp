@@ -74,7 +74,7 @@ struct PolicyBench {
 
   static void place_core(const fs::path& path) {
     fs::create_directories(path.parent_path());
-    fs::copy_file(test::fixture_dir() / "core" / "mihomo-stand-in.bin", path);
+    fs::copy_file(test::stand_in_core_path(), path);
   }
   void write_settings(const std::string& text) { test::write_whole_file(h.settings_path(), text); }
   std::vector<std::string> dns_values() const {

@@ -17,42 +17,9 @@
 #include "base/json_record.h"
 #include "commands/proxy_health_commands.h"
 #include "runtime/proxy_backup_file.h"
-#include "runtime/system_proxy.h"
 #include "support/command_harness.h"
 
 namespace sorvanelle {
-
-// TEMPORARY, until runtime/core_runtime.cpp lands: the little of
-// check_runtime these tests rely on. Weak, so the real one wins as soon as it
-// is linked; delete this block then. (A weak definition does not satisfy the
-// library's references on mingw, so the Windows build waits for the real one.)
-#ifndef _WIN32
-__attribute__((weak)) CoreRuntimeStatus check_runtime(App& app, CoreRuntimeState& state) {
-  std::lock_guard<std::mutex> guard(state.lock);
-  CoreRuntimeStatus status;
-  if (!state.running) {
-    status.core = "none";
-    status.mode = "none";
-    return status;
-  }
-  ManagedRuntime& runtime = *state.running;
-  auto exited = runtime.child->poll_exit();
-  if (!exited || *exited) {
-    (void)restore_system_proxy(app, runtime);
-    status.core = runtime.core;
-    status.mode = runtime.mode;
-    state.running.reset();
-    return status;
-  }
-  status.core = runtime.core;
-  status.mode = runtime.mode;
-  status.running = true;
-  status.pid = runtime.child->pid();
-  status.system_proxy_enabled = runtime.previous_proxy.has_value();
-  if (status.system_proxy_enabled) status.proxy_endpoint = "127.0.0.1:20809";
-  return status;
-}
-#endif
 
 namespace {
 

@@ -81,15 +81,18 @@ TEST_F(StandInCoreConfigTest, AcceptsWhatTheSystemWrites) {
   } rows[] = {
       {"proxy mode", system_document("proxy")},
       {"tun mode", system_document("tun")},
-      {"whitelist, no bypass", [] {
+      {"whitelist, no bypass",
+       [] {
          CoreDocumentSettings settings;
          settings.bypass_ru = false;
          settings.split_tunneling_mode = "whitelist";
          return system_document("proxy", settings);
        }()},
-      {"CRLF line ends", [] {
+      {"CRLF line ends",
+       [] {
          std::string crlf;
-         for (const char c : system_document("proxy")) crlf += c == '\n' ? "\r\n" : std::string(1, c);
+         for (const char c : system_document("proxy"))
+           crlf += c == '\n' ? "\r\n" : std::string(1, c);
          return crlf;
        }()},
   };
@@ -148,8 +151,8 @@ TEST_F(StandInCoreConfigTest, UnreadableConfigurationFailsWithTheReason) {
     SCOPED_TRACE(row.args.back());
     const platform::ToolOutput output = run(row.args);
     EXPECT_EQ(output.exit_code, 1u);
-    EXPECT_EQ(output.standard_error,
-              "configuration file " + row.args[row.args[0] == "-t" ? 2 : 1] + ": " + row.reason + "\n");
+    EXPECT_EQ(output.standard_error, "configuration file " + row.args[row.args[0] == "-t" ? 2 : 1] +
+                                         ": " + row.reason + "\n");
   }
 }
 

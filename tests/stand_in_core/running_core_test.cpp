@@ -8,6 +8,7 @@
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
+#include <asio/ip/udp.hpp>
 #include <asio/read.hpp>
 #include <asio/read_until.hpp>
 #include <asio/redirect_error.hpp>
@@ -158,7 +159,9 @@ class ChildProcess {
 #endif
   }
 
-  ~ChildProcess() { kill(); }
+  ~ChildProcess() {
+    kill();
+  }
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
@@ -194,7 +197,9 @@ class ChildProcess {
     return exit_code_;
   }
 
-  bool running() { return started() && !wait_for_exit(0ms); }
+  bool running() {
+    return started() && !wait_for_exit(0ms);
+  }
 
   // Ends the process the way the system's stop does: no chance to clean up.
   void kill() {
@@ -305,25 +310,27 @@ class LoopbackServer {
   asio::awaitable<void> accept_loop(Behaviour behaviour) {
     for (;;) {
       asio::ip::tcp::socket socket = co_await acceptor_.async_accept(asio::use_awaitable);
-      asio::co_spawn(io_, behaviour == Behaviour::kAnswer ? answer(std::move(socket))
-                                                          : echo(std::move(socket)),
-                     asio::detached);
+      asio::co_spawn(
+          io_,
+          behaviour == Behaviour::kAnswer ? answer(std::move(socket)) : echo(std::move(socket)),
+          asio::detached);
     }
   }
 
   asio::awaitable<void> answer(asio::ip::tcp::socket socket) {
     std::string head;
     std::error_code ec;
-    const std::size_t length = co_await asio::async_read_until(
-        socket, asio::dynamic_buffer(head), "\r\n\r\n", asio::redirect_error(asio::use_awaitable, ec));
+    const std::size_t length =
+        co_await asio::async_read_until(socket, asio::dynamic_buffer(head), "\r\n\r\n",
+                                        asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return;
     {
       std::lock_guard lock(mutex_);
       heads_.push_back(head.substr(0, length));
     }
-    const std::string response = "HTTP/1.1 200 OK\r\nContent-Length: " +
-                                 std::to_string(kAnswerBody.size()) +
-                                 "\r\nConnection: close\r\n\r\n" + std::string(kAnswerBody);
+    const std::string response =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kAnswerBody.size()) +
+        "\r\nConnection: close\r\n\r\n" + std::string(kAnswerBody);
     co_await asio::async_write(socket, asio::buffer(response),
                                asio::redirect_error(asio::use_awaitable, ec));
     socket.shutdown(asio::socket_base::shutdown_send, ec);
@@ -367,7 +374,8 @@ class StandInCoreRunning : public ::testing::Test {
     CoreDocumentInputs inputs;
     inputs.mode = "proxy";
     inputs.secret = kSecret;
-    inputs.proxy_entry = "  - name: selected\n    type: socks5\n    server: 127.0.0.1\n    port: 1080";
+    inputs.proxy_entry =
+        "  - name: selected\n    type: socks5\n    server: 127.0.0.1\n    port: 1080";
     std::ofstream(config_, std::ios::binary) << compose_core_document(inputs);
   }
 
@@ -472,11 +480,13 @@ TEST_F(StandInCoreRunning, ProxyForwardsRequestsToLoopbackServers) {
   const std::string port = std::to_string(target.port());
   for (const std::string& host : std::vector<std::string>{"127.0.0.1", "localhost", "LocalHost"}) {
     SCOPED_TRACE(host);
-    const std::optional<std::string> answer =
-        exchange(20809, "GET http://" + host + ":" + port + "/path/x?q=1#frag HTTP/1.1\r\n"
-                        "Host: " + host + ":" + port + "\r\n"
-                        "Proxy-Connection: keep-alive\r\n"
-                        "Accept: */*\r\n\r\n");
+    const std::optional<std::string> answer = exchange(20809, "GET http://" + host + ":" + port +
+                                                                  "/path/x?q=1#frag HTTP/1.1\r\n"
+                                                                  "Host: " +
+                                                                  host + ":" + port +
+                                                                  "\r\n"
+                                                                  "Proxy-Connection: keep-alive\r\n"
+                                                                  "Accept: */*\r\n\r\n");
     ASSERT_TRUE(answer);
     EXPECT_EQ(status_of(*answer), 200) << *answer;
     EXPECT_EQ(body_of(*answer), LoopbackServer::kAnswerBody);
@@ -485,9 +495,8 @@ TEST_F(StandInCoreRunning, ProxyForwardsRequestsToLoopbackServers) {
   // none meant for the proxy.
   const std::vector<std::string> heads = target.heads();
   ASSERT_EQ(heads.size(), 3u);
-  EXPECT_EQ(heads[0],
-            "GET /path/x?q=1 HTTP/1.1\r\nHost: 127.0.0.1:" + port +
-                "\r\nAccept: */*\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(heads[0], "GET /path/x?q=1 HTTP/1.1\r\nHost: 127.0.0.1:" + port +
+                          "\r\nAccept: */*\r\nConnection: close\r\n\r\n");
 }
 
 TEST_F(StandInCoreRunning, ProxyTunnelsConnectBothWays) {
@@ -565,6 +574,39 @@ TEST_F(StandInCoreRunning, SecondCoreCannotShareThePorts) {
   text << in.rdbuf();
   EXPECT_NE(text.str().find("listen 127.0.0.1:9090: "), std::string::npos) << text.str();
   EXPECT_TRUE(core_->running());
+}
+
+TEST_F(StandInCoreRunning, BusyPortStopsTheStartNamingIt) {
+  // Each port is taken by a socket that itself allows sharing; the core must
+  // still not share it. (On Linux SO_REUSEADDR lets two UDP sockets share a
+  // port, on Windows it lets any two sockets share one.)
+  const struct {
+    bool udp;
+    std::uint16_t port;
+    std::string reason;
+  } rows[] = {
+      {false, 9090, "listen 127.0.0.1:9090: "},      {false, 20810, "listen 127.0.0.1:20810: "},
+      {false, 20811, "listen 127.0.0.1:20811: "},    {false, 20853, "listen 127.0.0.1:20853: "},
+      {true, 20853, "listen udp 127.0.0.1:20853: "}, {false, 20809, "listen 127.0.0.1:20809: "},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.reason);
+    asio::io_context io;
+    asio::ip::tcp::acceptor tcp(io);
+    asio::ip::udp::socket udp(io);
+    if (row.udp) {
+      const asio::ip::udp::endpoint endpoint(asio::ip::address_v4::loopback(), row.port);
+      udp.open(endpoint.protocol());
+      udp.set_option(asio::socket_base::reuse_address(true));
+      udp.bind(endpoint);
+    } else {
+      tcp = asio::ip::tcp::acceptor(io, {asio::ip::address_v4::loopback(), row.port});
+    }
+    ChildProcess core(core_path_, run_args(), log_path_);
+    ASSERT_TRUE(core.started());
+    EXPECT_EQ(core.wait_for_exit(kPatience), std::optional<int>(1));
+    EXPECT_NE(log().find(row.reason), std::string::npos) << log();
+  }
 }
 
 TEST_F(StandInCoreRunning, KeepsRunningWhenItsLogReaderIsGone) {

@@ -63,8 +63,10 @@ Control read_control(const json& doc) {
     if (test.contains("exitCode")) {
       control.test.exit_code = read_int(test["exitCode"], "test.exitCode", kIntMin, kIntMax);
     }
-    if (test.contains("stdout")) control.test.standard_output = read_string(test["stdout"], "test.stdout");
-    if (test.contains("stderr")) control.test.standard_error = read_string(test["stderr"], "test.stderr");
+    if (test.contains("stdout"))
+      control.test.standard_output = read_string(test["stdout"], "test.stdout");
+    if (test.contains("stderr"))
+      control.test.standard_error = read_string(test["stderr"], "test.stderr");
     if (test.contains("hang")) {
       if (!test["hang"].is_boolean()) throw ControlError{"test.hang must be true or false"};
       control.test.hang = test["hang"].get<bool>();
@@ -73,7 +75,8 @@ Control read_control(const json& doc) {
   if (doc.contains("run")) {
     const json& run = doc["run"];
     allow_keys(run, "run", {"exitAfterMs", "exitCode", "listenDelayMs"});
-    if (run.contains("exitAfterMs")) control.run.exit_after = read_ms(run["exitAfterMs"], "run.exitAfterMs");
+    if (run.contains("exitAfterMs"))
+      control.run.exit_after = read_ms(run["exitAfterMs"], "run.exitAfterMs");
     if (run.contains("exitCode")) {
       control.run.exit_code = read_int(run["exitCode"], "run.exitCode", kIntMin, kIntMax);
     }

@@ -15,9 +15,11 @@ std::string answer_for(const HttpRequest& request, const ControllerSettings& set
   if (authorization == nullptr || *authorization != "Bearer " + settings.secret) {
     return http_answer(401, kJson, R"({"message":"Unauthorized"})");
   }
-  const std::string_view path = std::string_view(request.target).substr(0, request.target.find('?'));
+  const std::string_view path =
+      std::string_view(request.target).substr(0, request.target.find('?'));
   if (path != "/connections") return http_answer(404, kJson, R"({"message":"Not Found"})");
-  if (request.method != "GET") return http_answer(405, kJson, R"({"message":"Method Not Allowed"})");
+  if (request.method != "GET")
+    return http_answer(405, kJson, R"({"message":"Method Not Allowed"})");
   return http_answer(settings.connections.status, kJson, settings.connections.body);
 }
 

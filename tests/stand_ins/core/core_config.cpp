@@ -14,8 +14,10 @@ namespace {
 // the stand-in opens exactly these ports, so a document without them would
 // leave the system talking to nothing.
 constexpr std::string_view kFixedLines[] = {
-    "port: 20809",      "socks-port: 20810",
-    "mixed-port: 20811", "allow-lan: false",
+    "port: 20809",
+    "socks-port: 20810",
+    "mixed-port: 20811",
+    "allow-lan: false",
     "external-controller: 127.0.0.1:9090",
 };
 constexpr std::string_view kSecretPrefix = "secret: \"";
@@ -56,8 +58,8 @@ sorvanelle::Result<std::string, std::string> read_core_config(std::string_view p
   const std::filesystem::path file = sorvanelle::path_from_text(path);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) {
-    return sorvanelle::fail(prefix + (std::filesystem::exists(file, ec) ? "not a regular file"
-                                                                         : "no such file"));
+    return sorvanelle::fail(
+        prefix + (std::filesystem::exists(file, ec) ? "not a regular file" : "no such file"));
   }
   std::ifstream in(file, std::ios::binary);
   if (!in) return sorvanelle::fail(prefix + "cannot be opened");
@@ -72,13 +74,15 @@ sorvanelle::Result<void, std::string> check_core_config(std::string_view path,
   const std::string prefix = "configuration file " + std::string(path) + ": ";
   const std::vector<std::string_view> lines = split_lines(text);
   for (const std::string_view wanted : kFixedLines) {
-    if (!has_line(lines, wanted)) return sorvanelle::fail(prefix + "missing line: " + std::string(wanted));
+    if (!has_line(lines, wanted))
+      return sorvanelle::fail(prefix + "missing line: " + std::string(wanted));
   }
   bool has_secret = false;
   for (const std::string_view line : lines) has_secret = has_secret || secret_of(line).has_value();
   if (!has_secret) return sorvanelle::fail(prefix + "missing line: secret: \"<text>\"");
   for (const std::string_view wanted : {"proxies:", "rules:"}) {
-    if (!has_line(lines, wanted)) return sorvanelle::fail(prefix + "missing line: " + std::string(wanted));
+    if (!has_line(lines, wanted))
+      return sorvanelle::fail(prefix + "missing line: " + std::string(wanted));
   }
 
   // Everything after the final rule would be read as more rules (or worse);

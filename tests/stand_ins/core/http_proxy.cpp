@@ -24,8 +24,8 @@ std::string describe(const ProxyTarget& target) {
 // Headers meant for this proxy, and the connection handling that it replaces
 // with a single request per connection.
 bool is_hop_by_hop(std::string_view name) {
-  for (const std::string_view hop : {"Proxy-Connection", "Proxy-Authorization", "Connection",
-                                     "Keep-Alive"}) {
+  for (const std::string_view hop :
+       {"Proxy-Connection", "Proxy-Authorization", "Connection", "Keep-Alive"}) {
     if (equals_ignoring_case(name, hop)) return true;
   }
   return false;
@@ -43,7 +43,8 @@ std::string origin_form_head(const HttpRequest& request, const ProxyTarget& targ
 asio::awaitable<std::optional<asio::ip::tcp::socket>> connect_loopback(
     const asio::any_io_executor& executor, const ProxyTarget& target) {
   for (const asio::ip::address& address : loopback_addresses(target.host)) {
-    log_line("proxy: connecting to " + address.to_string() + " port " + std::to_string(target.port));
+    log_line("proxy: connecting to " + address.to_string() + " port " +
+             std::to_string(target.port));
     asio::ip::tcp::socket socket(executor);
     std::error_code ec;
     co_await socket.async_connect(asio::ip::tcp::endpoint(address, target.port),
@@ -73,8 +74,8 @@ asio::awaitable<void> serve_proxy_client(asio::ip::tcp::socket client) {
   }
   if (loopback_addresses(target->host).empty()) {
     log_line("proxy: refused (not loopback): " + line);
-    co_await send_and_close(client,
-                            http_answer(403, kText, "the stand-in core serves loopback targets only\n"));
+    co_await send_and_close(
+        client, http_answer(403, kText, "the stand-in core serves loopback targets only\n"));
     co_return;
   }
 

@@ -10,7 +10,9 @@
 namespace stand_in_core {
 namespace {
 
-std::string where(std::uint16_t port) { return "listen 127.0.0.1:" + std::to_string(port) + ": "; }
+std::string where(std::uint16_t port) {
+  return "listen 127.0.0.1:" + std::to_string(port) + ": ";
+}
 
 // Linux keeps a port whose server closed connections in TIME_WAIT; without
 // SO_REUSEADDR a core restarted right after a kill could not bind it. For TCP
@@ -25,10 +27,12 @@ std::error_code claim_port(Socket& socket, AddressReuse reuse) {
   std::error_code ec;
 #ifdef _WIN32
   (void)reuse;
-  using exclusive = asio::detail::socket_option::boolean<SOL_SOCKET, static_cast<int>(SO_EXCLUSIVEADDRUSE)>;
-  socket.set_option(asio::socket_base::reuse_address(true), ec); (void)sizeof(exclusive);
+  using exclusive =
+      asio::detail::socket_option::boolean<SOL_SOCKET, static_cast<int>(SO_EXCLUSIVEADDRUSE)>;
+  socket.set_option(exclusive(true), ec);
 #else
-  if (reuse == AddressReuse::kAfterClose) socket.set_option(asio::socket_base::reuse_address(true), ec);
+  if (reuse == AddressReuse::kAfterClose)
+    socket.set_option(asio::socket_base::reuse_address(true), ec);
 #endif
   return ec;
 }
@@ -51,7 +55,7 @@ asio::awaitable<void> accept_loop(asio::ip::tcp::acceptor acceptor, ConnectionHa
 }  // namespace
 
 sorvanelle::Result<asio::ip::tcp::acceptor, std::string> open_tcp_listener(asio::io_context& io,
-                                                                          std::uint16_t port) {
+                                                                           std::uint16_t port) {
   const asio::ip::tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
   asio::ip::tcp::acceptor acceptor(io);
   std::error_code ec;
@@ -64,14 +68,15 @@ sorvanelle::Result<asio::ip::tcp::acceptor, std::string> open_tcp_listener(asio:
 }
 
 sorvanelle::Result<asio::ip::udp::socket, std::string> open_udp_socket(asio::io_context& io,
-                                                                      std::uint16_t port) {
+                                                                       std::uint16_t port) {
   const asio::ip::udp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
   asio::ip::udp::socket socket(io);
   std::error_code ec;
   socket.open(endpoint.protocol(), ec);
   if (!ec) ec = claim_port(socket, AddressReuse::kNever);
   if (!ec) socket.bind(endpoint, ec);
-  if (ec) return sorvanelle::fail("listen udp 127.0.0.1:" + std::to_string(port) + ": " + ec.message());
+  if (ec)
+    return sorvanelle::fail("listen udp 127.0.0.1:" + std::to_string(port) + ": " + ec.message());
   return socket;
 }
 

@@ -18,9 +18,9 @@ using ConnectionHandler = std::function<asio::awaitable<void>(asio::ip::tcp::soc
 
 // Fails with "listen 127.0.0.1:<port>: <system text>".
 sorvanelle::Result<asio::ip::tcp::acceptor, std::string> open_tcp_listener(asio::io_context& io,
-                                                                          std::uint16_t port);
+                                                                           std::uint16_t port);
 sorvanelle::Result<asio::ip::udp::socket, std::string> open_udp_socket(asio::io_context& io,
-                                                                      std::uint16_t port);
+                                                                       std::uint16_t port);
 
 // Hands every accepted connection to its own `handler` task, for as long as
 // the io context runs.

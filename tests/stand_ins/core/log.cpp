@@ -17,8 +17,12 @@ void write_line(std::FILE* stream, std::string_view text) {
 
 }  // namespace
 
-void log_line(std::string_view text) { write_line(stdout, text); }
+void log_line(std::string_view text) {
+  write_line(stdout, text);
+}
 
-void error_line(std::string_view text) { write_line(stderr, text); }
+void error_line(std::string_view text) {
+  write_line(stderr, text);
+}
 
 }  // namespace stand_in_core

@@ -31,7 +31,9 @@ struct Outcome {
 
 // SOCKS, mixed and DNS only need to hold their ports: nothing in the system
 // talks to them directly.
-asio::awaitable<void> close_at_once(asio::ip::tcp::socket) { co_return; }
+asio::awaitable<void> close_at_once(asio::ip::tcp::socket) {
+  co_return;
+}
 
 asio::awaitable<void> drop_datagrams(asio::ip::udp::socket socket) {
   std::array<char, 1500> datagram;
@@ -80,8 +82,9 @@ asio::awaitable<void> open_listeners(asio::io_context& io, std::chrono::millisec
   if (!http) co_return stop(http.error());
   serve(std::move(*http), serve_proxy_client);
 
-  log_line("stand-in core listening on 127.0.0.1: http 20809, socks 20810, mixed 20811, "
-           "dns 20853, controller 9090");
+  log_line(
+      "stand-in core listening on 127.0.0.1: http 20809, socks 20810, mixed 20811, "
+      "dns 20853, controller 9090");
 }
 
 asio::awaitable<void> exit_after(asio::io_context& io, std::chrono::milliseconds after, int code,
