@@ -60,20 +60,13 @@ void set_state(ProxyHealthStatus& health, std::string state, std::string message
   health.message = std::move(message);
 }
 
-// Whether `current` shows part of our switch over the values saved before
-// it: the switch writes its five values one by one, the backup first, so a
-// run that ended between two writes leaves some of them behind without the
-// proxy yet pointing at us.
+// Whether `current` is a switch that stopped after its first write. The
+// switch writes its five values one by one, the backup first; once the
+// server names our endpoint the stale-proxy rows above see it, so the one
+// state they miss is "ProxyEnable turned on, the server still the saved one".
 bool partly_switched(const SystemProxyBackup& current, const SystemProxyBackup& saved) {
-  if (current == saved) return false;
-  const bool enable = current.proxy_enable == 1u && saved.proxy_enable != 1u;
-  const bool server = current.proxy_server && is_own_proxy_server(*current.proxy_server) &&
-                      current.proxy_server != saved.proxy_server;
-  const bool override_list = current.proxy_override == "<local>" &&
-                             saved.proxy_override != current.proxy_override;
-  const bool script = !current.auto_config_url && saved.auto_config_url;
-  const bool detect = current.auto_detect == 0u && saved.auto_detect != 0u;
-  return enable || server || override_list || script || detect;
+  return current.proxy_enable == 1u && saved.proxy_enable != 1u &&
+         current.proxy_server == saved.proxy_server;
 }
 
 bool interrupted_switch(const SystemProxyBackup& current, const fs::path& backup_path) {

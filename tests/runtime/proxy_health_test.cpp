@@ -407,6 +407,30 @@ TEST(RepairStaleProxy, TouchesNothingThatIsNotAStaleProxy) {
   }
 }
 
+// A run that died right after turning ProxyEnable on (the backup written,
+// the server not yet ours) is put back from the backup by a repair, and only
+// by a repair.
+TEST(RepairStaleProxy, PutsBackASwitchThatStoppedAfterItsFirstWrite) {
+  const SystemProxyBackup saved{0, "corp.test:3128", std::nullopt, "http://wpad.test/p.pac", 1};
+  SystemProxyBackup interrupted = saved;
+  interrupted.proxy_enable = 1;
+  for (const auto repair : {StaleProxyRepair::No, StaleProxyRepair::Yes}) {
+    HealthBench bench;
+    bench.seed(interrupted);
+    bench.write_backup(saved);
+    ProxyHealthStatus health = proxy_health_for(bench.h.app, no_core(), repair);
+    if (repair == StaleProxyRepair::No) {
+      EXPECT_EQ(health.state, "external_proxy");
+      EXPECT_EQ(shown(bench.registry()), shown(interrupted));
+    } else {
+      EXPECT_EQ(health.state, "repaired");
+      EXPECT_TRUE(health.repaired);
+      EXPECT_EQ(shown(bench.registry()), shown(saved));
+      EXPECT_FALSE(fs::exists(bench.backup()));
+    }
+  }
+}
+
 // The commands answer the record with its fields in order, through the
 // runtime's own status (no core held here).
 TEST(ProxyHealthCommands, AnswerTheRecordAsCompactJson) {

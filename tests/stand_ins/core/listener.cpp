@@ -14,12 +14,13 @@ std::string where(std::uint16_t port) {
   return "listen 127.0.0.1:" + std::to_string(port) + ": ";
 }
 
-// Linux keeps a port whose server closed connections in TIME_WAIT; without
-// SO_REUSEADDR a core restarted right after a kill could not bind it. For TCP
-// it never lets two live listeners share a port there. Windows' SO_REUSEADDR
-// does exactly that (a second process may bind the same port), so there the
-// socket asks for exclusive use instead. UDP gets neither on Linux: there
-// SO_REUSEADDR would let two sockets share the DNS port.
+// On Linux, connections the core's side closed (or that a kill closed) keep
+// their port busy for a while (FIN_WAIT, TIME_WAIT); without SO_REUSEADDR a
+// core restarted right after a kill could not bind it, and for TCP it still
+// never lets two live listeners share a port. Windows' SO_REUSEADDR lets a
+// second socket bind a port in use, so there the socket asks for exclusive
+// use instead. UDP gets neither on Linux: there SO_REUSEADDR would let two
+// sockets share the DNS port.
 enum class AddressReuse { kAfterClose, kNever };
 
 template <typename Socket>

@@ -113,8 +113,10 @@ int run_core(const Arguments& arguments, const Control& control) {
   log_line("stand-in core starting: config " + arguments.config +
            (arguments.folder.empty() ? std::string() : ", folder " + arguments.folder));
 
-  asio::io_context io(1);
+  // Declared first: the tasks the io context still holds when it is
+  // destroyed refer to it.
   Outcome outcome;
+  asio::io_context io(1);
   if (control.run.exit_after) {
     asio::co_spawn(io, exit_after(io, *control.run.exit_after, control.run.exit_code, outcome),
                    asio::detached);
