@@ -85,7 +85,7 @@ FakeTools::FakeTools() : dir_("sorvanelle-fake-tools") {
   for (const char* name : kToolNames) {
     bool copied = false;
     // ".exe" on Windows only; whichever the build made is copied.
-    for (const std::string& file : {std::string(name) + ".exe", std::string(name)}) {
+    for (const std::string& file : std::vector<std::string>{std::string(name) + ".exe", name}) {
       std::error_code ec;
       if (!fs::is_regular_file(built_tools_dir() / file, ec)) continue;
       fs::copy_file(built_tools_dir() / file, folder() / file, ec);
