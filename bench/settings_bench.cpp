@@ -8,8 +8,8 @@
 
 #include "base/json_reader.h"
 #include "commands/dispatcher.h"
-#include "settings/settings_store.h"
 #include "platform/paths.h"
+#include "settings/settings_store.h"
 
 namespace sorvanelle {
 namespace {

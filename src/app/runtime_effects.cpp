@@ -5,7 +5,9 @@
 
 namespace sorvanelle::app {
 
-Result<void, std::string> RuntimeEffects::apply_autostart(bool) { return {}; }
+Result<void, std::string> RuntimeEffects::apply_autostart(bool) {
+  return {};
+}
 
 bool RuntimeEffects::core_running(CoreRuntimeState& state) {
   return check_runtime(app_, state).running;

@@ -21,10 +21,9 @@ struct CoreStatus {
 
   static constexpr std::string_view json_name = "CoreStatus";
   static constexpr auto json_fields() {
-    return std::make_tuple(json_field("name", &CoreStatus::name),
-                           json_field("available", &CoreStatus::available),
-                           json_field("running", &CoreStatus::running),
-                           json_field("version", &CoreStatus::version));
+    return std::make_tuple(
+        json_field("name", &CoreStatus::name), json_field("available", &CoreStatus::available),
+        json_field("running", &CoreStatus::running), json_field("version", &CoreStatus::version));
   }
 };
 

@@ -185,7 +185,8 @@ Result<CoreRuntimeStatus, RuntimeError> start_core(App& app, CoreRuntimeState& s
   if (proxy_mode) {
     if (!wait_port_ready(20809, kReadyLimit)) {
       end_child(**child);
-      return fail(spawn_failed("system HTTP proxy 127.0.0.1:20809 did not become ready. Log: " + log_text));
+      return fail(
+          spawn_failed("system HTTP proxy 127.0.0.1:20809 did not become ready. Log: " + log_text));
     }
     // The backup is on disk before the registry changes: a crash between the
     // switch and the backup would otherwise lose the user's own settings.

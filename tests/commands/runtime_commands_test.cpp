@@ -12,7 +12,9 @@ namespace {
 using test::Answer;
 using test::CommandHarness;
 
-std::string string_answer(const std::string& text) { return nlohmann::json(text).dump(); }
+std::string string_answer(const std::string& text) {
+  return nlohmann::json(text).dump();
+}
 
 TEST(RuntimeCommands, StartCoreReadsItsRequestByTheRecordsRules) {
   struct Case {
@@ -20,8 +22,9 @@ TEST(RuntimeCommands, StartCoreReadsItsRequestByTheRecordsRules) {
     std::string error;
   };
   const Case cases[] = {
-      {R"({})", "invalid args `request` for command `start_core`: command start_core missing "
-                "required key request"},
+      {R"({})",
+       "invalid args `request` for command `start_core`: command start_core missing "
+       "required key request"},
       {R"({"request":{"mode":"proxy"}})",
        "invalid args `request` for command `start_core`: missing field `hostId` at line 1 column "
        "27"},
@@ -45,9 +48,9 @@ TEST(RuntimeCommands, StartCoreReadsItsRequestByTheRecordsRules) {
 
 TEST(RuntimeCommands, StopWithNothingHeldStillClearsPolicyAndTray) {
   CommandHarness h;
-  EXPECT_EQ(h.call("stop_core"),
-            (Answer{true,
-                    R"({"core":"none","mode":"none","hostId":null,"running":false,"pid":null,)"
+  EXPECT_EQ(
+      h.call("stop_core"),
+      (Answer{true, R"({"core":"none","mode":"none","hostId":null,"running":false,"pid":null,)"
                     R"("message":"runtime already stopped","logPath":null,)"
                     R"("systemProxyEnabled":false,"proxyEndpoint":null})"}));
   EXPECT_EQ(h.effects.events, (std::vector<std::string>{"policy removed", "tray disconnected"}));
@@ -55,9 +58,9 @@ TEST(RuntimeCommands, StopWithNothingHeldStillClearsPolicyAndTray) {
 
 TEST(RuntimeCommands, StatusCommandsWhileDisconnected) {
   CommandHarness h;
-  EXPECT_EQ(h.call("get_core_runtime_status"),
-            (Answer{true,
-                    R"({"core":"none","mode":"none","hostId":null,"running":false,"pid":null,)"
+  EXPECT_EQ(
+      h.call("get_core_runtime_status"),
+      (Answer{true, R"({"core":"none","mode":"none","hostId":null,"running":false,"pid":null,)"
                     R"("message":"runtime stopped","logPath":null,)"
                     R"("systemProxyEnabled":false,"proxyEndpoint":null})"}));
   const std::string disconnected =

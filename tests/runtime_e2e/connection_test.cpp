@@ -166,8 +166,10 @@ TEST_F(Connection, StartFailuresLeaveNothingRunning) {
     auto status = start_core(h.app, h.state, {"proxy", "nl-1"});
     ASSERT_FALSE(status);
     const std::string text = runtime_error_text(status.error());
-    EXPECT_EQ(text.rfind("failed to spawn core process: mihomo exited immediately: exit code: 1. Log: ", 0),
-              0u)
+    EXPECT_EQ(
+        text.rfind("failed to spawn core process: mihomo exited immediately: exit code: 1. Log: ",
+                   0),
+        0u)
         << text;
   }
   {

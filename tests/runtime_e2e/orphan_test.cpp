@@ -26,8 +26,8 @@ std::unique_ptr<platform::ChildProcess> start_waiting_core(const fs::path& folde
   EXPECT_TRUE(held) << held.error();
   if (!held) return nullptr;
   auto child = platform::spawn_child(
-      **held, platform::ChildSpec{{"-t", "-f", (folder / "core.yaml").string()}, folder,
-                                  folder / "out.log"});
+      **held, platform::ChildSpec{
+                  {"-t", "-f", (folder / "core.yaml").string()}, folder, folder / "out.log"});
   EXPECT_TRUE(child) << child.error();
   return child ? std::move(*child) : nullptr;
 }
@@ -48,6 +48,9 @@ TEST(OrphanCores, EndsOursAndLeavesOthersAlone) {
 
   const OrphanCleanupResult result = cleanup_orphan_cores(h.app, h.state);
   EXPECT_EQ(result.killed_pids, std::vector<std::uint32_t>{ours->pid()});
+  EXPECT_EQ(tools.calls_of("taskkill"),
+            (std::vector<test::ToolCall>{
+                {"taskkill", {"/PID", std::to_string(ours->pid()), "/T", "/F"}}}));
   EXPECT_TRUE(ours->wait(std::chrono::seconds(20)));
   auto still = theirs->poll_exit();
   ASSERT_TRUE(still);

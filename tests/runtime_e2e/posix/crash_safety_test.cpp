@@ -84,19 +84,19 @@ std::string proxy_values(const fs::path& file) {
 }
 
 TEST(CrashSafety, EveryPointOfTheSwitchIsRepairedByTheNextRun) {
-  const char* points[] = {"after-proxy-read",          "after-proxy-backup",
-                          "after-proxy-enable-write",  "after-proxy-server-write",
+  const char* points[] = {"after-proxy-read",           "after-proxy-backup",
+                          "after-proxy-enable-write",   "after-proxy-server-write",
                           "after-proxy-override-write", "after-auto-config-delete",
-                          "after-auto-detect-write",   "after-proxy-notify"};
+                          "after-auto-detect-write",    "after-proxy-notify"};
   for (const char* point : points) {
     SCOPED_TRACE(point);
     Machine m;
     seed_user_proxy(m.registry_file());
     const std::string original = proxy_values(m.registry_file());
-    ASSERT_EQ(m.run({"prepare_core_config",
-                     R"({"request":["proxy","h","H","trojan://pw@127.0.0.1:9"]})"})
-                  .exit_code,
-              0u);
+    ASSERT_EQ(
+        m.run({"prepare_core_config", R"({"request":["proxy","h","H","trojan://pw@127.0.0.1:9"]})"})
+            .exit_code,
+        0u);
     {
       ScopedEnv crash("SORVANELLE_CRASH_AT", point);
       EXPECT_EQ(m.run({"start_core", R"({"request":["proxy","h"]})"}).exit_code, 137u)
@@ -112,6 +112,26 @@ TEST(CrashSafety, EveryPointOfTheSwitchIsRepairedByTheNextRun) {
     const auto answer = nlohmann::json::parse(cleanup.standard_output);
     EXPECT_EQ(answer["killedPids"].size(), 1u) << cleanup.standard_output;
   }
+}
+
+}  // namespace
+}  // namespace sorvanelle
+
+namespace sorvanelle {
+namespace {
+
+// Saving the settings through the tool asks the runtime whether a core runs
+// and brings the network policy in line: with no core, everything is removed.
+TEST(SaveSettingsThroughTheTool, RemovesThePolicyWhenNoCoreRuns) {
+  Machine m;
+  const auto saved = m.run({"save_settings", R"({"settings":{"killSwitch":true}})"});
+  ASSERT_EQ(saved.exit_code, 0u) << saved.standard_error;
+  const auto netsh = m.tools.calls_of("netsh");
+  ASSERT_EQ(netsh.size(), 3u);
+  EXPECT_EQ(netsh[0].args,
+            (std::vector<std::string>{"advfirewall", "set", "allprofiles", "firewallpolicy",
+                                      "allowoutbound,blockinbound"}));
+  EXPECT_EQ(m.tools.firewall().rules_named("SorvanelleVPN-Allow-Core").size(), 0u);
 }
 
 }  // namespace

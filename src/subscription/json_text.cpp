@@ -1,0 +1,78 @@
+#include "subscription/json_text.h"
+
+#include <charconv>
+
+#include <nlohmann/json.hpp>
+
+namespace sorvanelle {
+namespace {
+
+// nlohmann::json keeps object members in a std::map, which is the byte-order
+// sorting the written texts need.
+nlohmann::json to_sorted_json(const JsonValue& value) {
+  switch (value.kind) {
+    case JsonValue::Kind::Null:
+      return nullptr;
+    case JsonValue::Kind::Bool:
+      return value.boolean;
+    case JsonValue::Kind::Integer:
+      return value.integer;
+    case JsonValue::Kind::Unsigned:
+      return value.unsigned_;
+    case JsonValue::Kind::Float:
+      return value.floating;
+    case JsonValue::Kind::String:
+      return value.text;
+    case JsonValue::Kind::Array: {
+      auto out = nlohmann::json::array();
+      for (const auto& item : value.items) out.push_back(to_sorted_json(item));
+      return out;
+    }
+    case JsonValue::Kind::Object: {
+      auto out = nlohmann::json::object();
+      for (const auto& member : value.members) out[member.first] = to_sorted_json(member.second);
+      return out;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string compact_sorted_json(const JsonValue& value) {
+  return to_sorted_json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<std::string> first_present_key(const JsonValue& object,
+                                             std::initializer_list<std::string_view> keys) {
+  for (const std::string_view key : keys) {
+    const JsonValue* member = object.find(key);
+    if (member && member->kind == JsonValue::Kind::String) return member->text;
+  }
+  return std::nullopt;
+}
+
+const JsonValue* json_at_pointer(const JsonValue& value, std::string_view pointer) {
+  const JsonValue* at = &value;
+  while (!pointer.empty()) {
+    if (pointer.front() != '/') return nullptr;
+    pointer.remove_prefix(1);
+    const std::size_t slash = pointer.find('/');
+    const std::string_view token = pointer.substr(0, slash);
+    pointer = slash == std::string_view::npos ? std::string_view() : pointer.substr(slash);
+    if (at->kind == JsonValue::Kind::Object) {
+      at = at->find(token);
+    } else if (at->kind == JsonValue::Kind::Array) {
+      std::size_t index = 0;
+      const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), index);
+      if (ec != std::errc() || end != token.data() + token.size() || token.empty()) return nullptr;
+      at = index < at->items.size() ? &at->items[index] : nullptr;
+    } else {
+      return nullptr;
+    }
+    if (!at) return nullptr;
+  }
+  return at;
+}
+
+}  // namespace sorvanelle
