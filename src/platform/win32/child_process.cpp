@@ -9,43 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/process_launch.h"
 #include "platform/win32/system_error_text.h"
 #include "platform/win32/wide_text.h"
 
 namespace sorvanelle::platform {
 namespace {
 
-class OwnedHandle {
- public:
-  OwnedHandle() = default;
-  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
-  ~OwnedHandle() { reset(); }
-  OwnedHandle(OwnedHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
-    if (this != &other) {
-      reset();
-      handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-  }
-  OwnedHandle(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(const OwnedHandle&) = delete;
-
-  // CreateFileW reports failure as INVALID_HANDLE_VALUE, most others as null.
-  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-  HANDLE* receive() {
-    reset();
-    return &handle_;
-  }
-  void reset() {
-    if (valid()) CloseHandle(handle_);
-    handle_ = nullptr;
-  }
-
- private:
-  HANDLE handle_ = nullptr;
-};
+using win32::command_line;
+using win32::OwnedHandle;
 
 struct HashObjects {
   BCRYPT_ALG_HANDLE algorithm = nullptr;
@@ -127,63 +99,6 @@ class Win32HeldProgram final : public HeldProgram {
   std::filesystem::path path_;
   OwnedHandle file_;
 };
-
-// Quotes one argument so that CommandLineToArgvW and the C runtime's parser
-// give it back unchanged: backslashes are literal except in a run that ends
-// at a quote, where each one must be doubled and the quote escaped.
-void append_argument(std::wstring& line, std::wstring_view argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) {
-    line += argument;
-    return;
-  }
-  line += L'"';
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') {
-      line.append(backslashes * 2 + 1, L'\\');
-    } else {
-      line.append(backslashes, L'\\');
-    }
-    backslashes = 0;
-    line += c;
-  }
-  // The closing quote follows, so a trailing run is doubled too.
-  line.append(backslashes * 2, L'\\');
-  line += L'"';
-}
-
-std::wstring command_line(const std::filesystem::path& program,
-                          const std::vector<std::string>& args) {
-  // The program name is parsed without escapes (quotes only group), and a
-  // Windows path cannot contain a quote, so plain quotes suffice.
-  std::wstring line = L"\"" + program.native() + L"\"";
-  for (const std::string& argument : args) {
-    line += L' ';
-    append_argument(line, win32::to_wide(argument));
-  }
-  return line;
-}
-
-std::string drain(HANDLE pipe) {
-  std::string bytes;
-  char buffer[4096];
-  DWORD read = 0;
-  // Ends with ERROR_BROKEN_PIPE once the child and every copy of its end are gone.
-  while (ReadFile(pipe, buffer, sizeof buffer, &read, nullptr)) bytes.append(buffer, read);
-  return bytes;
-}
-
-// A pipe whose child end can be inherited and whose parent end cannot.
-bool make_pipe(OwnedHandle& read_end, OwnedHandle& write_end, bool child_reads) {
-  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  if (!CreatePipe(read_end.receive(), write_end.receive(), &inheritable, 0)) return false;
-  HANDLE parent_end = child_reads ? write_end.get() : read_end.get();
-  return SetHandleInformation(parent_end, HANDLE_FLAG_INHERIT, 0) != 0;
-}
 
 struct StandardHandles {
   HANDLE input;
@@ -319,8 +234,9 @@ Result<ToolOutput, std::string> run_held_program(HeldProgram& program,
                                                  const std::vector<std::string>& args,
                                                  std::chrono::milliseconds limit) {
   OwnedHandle stdin_read, stdin_write, stdout_read, stdout_write, stderr_read, stderr_write;
-  if (!make_pipe(stdin_read, stdin_write, true) || !make_pipe(stdout_read, stdout_write, false) ||
-      !make_pipe(stderr_read, stderr_write, false)) {
+  if (!win32::make_child_pipe(stdin_read, stdin_write, true) ||
+      !win32::make_child_pipe(stdout_read, stdout_write, false) ||
+      !win32::make_child_pipe(stderr_read, stderr_write, false)) {
     return fail(last_error_text());
   }
   // Standard input stays empty: the child reads end of file at once.
@@ -337,8 +253,8 @@ Result<ToolOutput, std::string> run_held_program(HeldProgram& program,
   // Both pipes are read at once while this thread keeps the time: a child
   // blocked writing one while we wait on the other would never finish.
   ToolOutput output;
-  std::thread output_reader([&] { output.standard_output = drain(stdout_read.get()); });
-  std::thread error_reader([&] { output.standard_error = drain(stderr_read.get()); });
+  std::thread output_reader([&] { output.standard_output = win32::drain_pipe(stdout_read.get()); });
+  std::thread error_reader([&] { output.standard_error = win32::drain_pipe(stderr_read.get()); });
 
   const HANDLE process = started->process.get();
   const DWORD waited = WaitForSingleObject(process, wait_milliseconds(limit));

@@ -6,89 +6,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/process_launch.h"
 #include "platform/win32/system_error_text.h"
 #include "platform/win32/wide_text.h"
 
 namespace sorvanelle::platform {
 namespace {
 
-class OwnedHandle {
- public:
-  OwnedHandle() = default;
-  ~OwnedHandle() { reset(); }
-  OwnedHandle(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(const OwnedHandle&) = delete;
-
-  HANDLE get() const { return handle_; }
-  HANDLE* receive() {
-    reset();
-    return &handle_;
-  }
-  void reset() {
-    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    handle_ = nullptr;
-  }
-
- private:
-  HANDLE handle_ = nullptr;
-};
-
-// Quotes one argument so that CommandLineToArgvW and the C runtime's parser
-// give it back unchanged: backslashes are literal except in a run that ends
-// at a quote, where each one must be doubled and the quote escaped.
-void append_argument(std::wstring& line, std::wstring_view argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) {
-    line += argument;
-    return;
-  }
-  line += L'"';
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') {
-      line.append(backslashes * 2 + 1, L'\\');
-    } else {
-      line.append(backslashes, L'\\');
-    }
-    backslashes = 0;
-    line += c;
-  }
-  // The closing quote follows, so a trailing run is doubled too.
-  line.append(backslashes * 2, L'\\');
-  line += L'"';
-}
-
-std::wstring command_line(const std::filesystem::path& program,
-                          const std::vector<std::string>& args) {
-  // The program name is parsed without escapes (quotes only group), and a
-  // Windows path cannot contain a quote, so plain quotes suffice.
-  std::wstring line = L"\"" + program.native() + L"\"";
-  for (const std::string& argument : args) {
-    line += L' ';
-    append_argument(line, win32::to_wide(argument));
-  }
-  return line;
-}
-
-std::string drain(HANDLE pipe) {
-  std::string bytes;
-  char buffer[4096];
-  DWORD read = 0;
-  // Ends with ERROR_BROKEN_PIPE once the child and every copy of its end are gone.
-  while (ReadFile(pipe, buffer, sizeof buffer, &read, nullptr)) bytes.append(buffer, read);
-  return bytes;
-}
-
-// A pipe whose child end can be inherited and whose parent end cannot.
-bool make_pipe(OwnedHandle& read_end, OwnedHandle& write_end, bool child_reads) {
-  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  if (!CreatePipe(read_end.receive(), write_end.receive(), &inheritable, 0)) return false;
-  HANDLE parent_end = child_reads ? write_end.get() : read_end.get();
-  return SetHandleInformation(parent_end, HANDLE_FLAG_INHERIT, 0) != 0;
-}
+using win32::command_line;
+using win32::OwnedHandle;
 
 class FolderToolRunner final : public ToolRunner {
  public:
@@ -135,8 +61,9 @@ Result<ToolOutput, std::string> run_program(const std::filesystem::path& program
   }
 
   OwnedHandle stdin_read, stdin_write, stdout_read, stdout_write, stderr_read, stderr_write;
-  if (!make_pipe(stdin_read, stdin_write, true) || !make_pipe(stdout_read, stdout_write, false) ||
-      !make_pipe(stderr_read, stderr_write, false)) {
+  if (!win32::make_child_pipe(stdin_read, stdin_write, true) ||
+      !win32::make_child_pipe(stdout_read, stdout_write, false) ||
+      !win32::make_child_pipe(stderr_read, stderr_write, false)) {
     return fail(win32::system_error_text(GetLastError()));
   }
   // Standard input stays empty: the child reads end of file at once.
@@ -188,8 +115,8 @@ Result<ToolOutput, std::string> run_program(const std::filesystem::path& program
   // Both pipes are read at once: a child blocked writing one while we wait on
   // the other would never finish.
   ToolOutput output;
-  std::thread error_reader([&] { output.standard_error = drain(stderr_read.get()); });
-  output.standard_output = drain(stdout_read.get());
+  std::thread error_reader([&] { output.standard_error = win32::drain_pipe(stderr_read.get()); });
+  output.standard_output = win32::drain_pipe(stdout_read.get());
   error_reader.join();
 
   WaitForSingleObject(process_handle.get(), INFINITE);
