@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <poll.h>
 #include <signal.h>
 // glibc 2.36 declares these without C linkage; newer versions nest harmlessly.
@@ -19,6 +18,7 @@ extern "C" {
 #include <utility>
 
 #include "platform/posix/errno_text.h"
+#include "platform/posix/sha256_descriptor.h"
 
 extern char** environ;
 
@@ -135,34 +135,7 @@ class PosixHeldProgram final : public HeldProgram {
   int fd() const { return file_.value; }
 
   Result<Sha256Digest, std::string> sha256() override {
-    struct DigestContextFree {
-      void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-    };
-    std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-      return fail(std::string("OpenSSL could not start a SHA-256 digest"));
-    }
-    // pread keeps no position, so every call hashes from the first byte.
-    std::vector<unsigned char> piece(64 * 1024);
-    off_t offset = 0;
-    for (;;) {
-      const ssize_t got = ::pread(file_.value, piece.data(), piece.size(), offset);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return fail(errno_failure());
-      }
-      if (got == 0) break;
-      offset += got;
-      if (EVP_DigestUpdate(context.get(), piece.data(), static_cast<std::size_t>(got)) != 1) {
-        return fail(std::string("OpenSSL could not update a SHA-256 digest"));
-      }
-    }
-    Sha256Digest digest{};
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size()) {
-      return fail(std::string("OpenSSL could not finish a SHA-256 digest"));
-    }
-    return digest;
+    return posix::sha256_descriptor(file_.value);
   }
 
   Result<std::uint64_t, std::string> size() override {

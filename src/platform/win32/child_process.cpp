@@ -1,8 +1,6 @@
 #include "platform/child_process.h"
 
 #include <windows.h>
-// Needs the types of windows.h.
-#include <bcrypt.h>
 
 #include <string_view>
 #include <thread>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "platform/win32/process_launch.h"
+#include "platform/win32/sha256_handle.h"
 #include "platform/win32/system_error_text.h"
 #include "platform/win32/wide_text.h"
 
@@ -18,15 +17,6 @@ namespace {
 
 using win32::command_line;
 using win32::OwnedHandle;
-
-struct HashObjects {
-  BCRYPT_ALG_HANDLE algorithm = nullptr;
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  ~HashObjects() {
-    if (hash != nullptr) BCryptDestroyHash(hash);
-    if (algorithm != nullptr) BCryptCloseAlgorithmProvider(algorithm, 0);
-  }
-};
 
 std::string last_error_text() {
   return win32::system_error_text(GetLastError());
@@ -59,35 +49,7 @@ class Win32HeldProgram final : public HeldProgram {
 
   const std::filesystem::path& path() const override { return path_; }
 
-  Result<Sha256Digest, std::string> sha256() override {
-    // The position is shared with every earlier read through this handle.
-    if (!SetFilePointerEx(file_.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
-      return fail(last_error_text());
-    }
-    HashObjects objects;
-    NTSTATUS status =
-        BCryptOpenAlgorithmProvider(&objects.algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
-    if (!BCRYPT_SUCCESS(status)) return fail(win32::ntstatus_text(status));
-    // Since Windows 7 BCrypt allocates the hash object itself when given none.
-    status = BCryptCreateHash(objects.algorithm, &objects.hash, nullptr, 0, nullptr, 0, 0);
-    if (!BCRYPT_SUCCESS(status)) return fail(win32::ntstatus_text(status));
-
-    std::vector<UCHAR> buffer(64 * 1024);
-    for (;;) {
-      DWORD read = 0;
-      if (!ReadFile(file_.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read,
-                    nullptr)) {
-        return fail(last_error_text());
-      }
-      if (read == 0) break;
-      status = BCryptHashData(objects.hash, buffer.data(), read, 0);
-      if (!BCRYPT_SUCCESS(status)) return fail(win32::ntstatus_text(status));
-    }
-    Sha256Digest digest{};
-    status = BCryptFinishHash(objects.hash, digest.data(), static_cast<ULONG>(digest.size()), 0);
-    if (!BCRYPT_SUCCESS(status)) return fail(win32::ntstatus_text(status));
-    return digest;
-  }
+  Result<Sha256Digest, std::string> sha256() override { return win32::sha256_handle(file_.get()); }
 
   Result<std::uint64_t, std::string> size() override {
     LARGE_INTEGER size{};
