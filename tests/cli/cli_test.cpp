@@ -8,27 +8,18 @@
 #include "platform/tool_runner.h"
 #include "support/command_harness.h"
 #include "support/test_paths.h"
+#include "support/user_app_data_test.h"
 
 namespace sorvanelle {
 namespace {
 
-class CliTest : public ::testing::Test {
+class CliTest : public test::UserAppDataTest {
  protected:
-  void SetUp() override {
-    auto roaming = platform::roaming_app_data_dir();
-    ASSERT_TRUE(roaming) << roaming.error();
-    app_data_ = *roaming / build::kAppIdentifier;
-    std::filesystem::remove_all(app_data_);
-  }
-  void TearDown() override { std::filesystem::remove_all(app_data_); }
-
   platform::ToolOutput run(const std::vector<std::string>& args) {
     auto output = platform::run_program(test::cli_path(), args);
     EXPECT_TRUE(output) << output.error();
     return output ? *output : platform::ToolOutput{};
   }
-
-  std::filesystem::path app_data_;
 };
 
 TEST_F(CliTest, GetSettingsWithoutAFilePrintsTheDefaultsAndCreatesNothing) {

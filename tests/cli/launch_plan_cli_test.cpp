@@ -12,22 +12,12 @@
 #include "platform/tool_runner.h"
 #include "support/command_harness.h"
 #include "support/test_paths.h"
+#include "support/user_app_data_test.h"
 
 namespace sorvanelle {
 namespace {
 
-class LaunchPlanCliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto roaming = platform::roaming_app_data_dir();
-    ASSERT_TRUE(roaming) << roaming.error();
-    app_data_ = *roaming / build::kAppIdentifier;
-    std::filesystem::remove_all(app_data_);
-  }
-  void TearDown() override { std::filesystem::remove_all(app_data_); }
-
-  std::filesystem::path app_data_;
-};
+class LaunchPlanCliTest : public test::UserAppDataTest {};
 
 // No core program lies beside the test build's programs, so the plan always
 // says so first.

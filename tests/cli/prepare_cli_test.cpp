@@ -10,21 +10,12 @@
 #include "platform/tool_runner.h"
 #include "support/command_harness.h"
 #include "support/test_paths.h"
+#include "support/user_app_data_test.h"
 
 namespace sorvanelle {
 namespace {
 
-class PrepareCliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto roaming = platform::roaming_app_data_dir();
-    ASSERT_TRUE(roaming) << roaming.error();
-    app_data_ = *roaming / build::kAppIdentifier;
-    std::filesystem::remove_all(app_data_);
-  }
-  void TearDown() override { std::filesystem::remove_all(app_data_); }
-  std::filesystem::path app_data_;
-};
+class PrepareCliTest : public test::UserAppDataTest {};
 
 TEST_F(PrepareCliTest, WritesTheSameDocumentOnEveryPlatform) {
   test::write_whole_file(
