@@ -12,10 +12,21 @@ namespace sorvanelle::app {
 
 enum class TrayImage { Idle, Connected };
 
+struct TrayLabels {
+  std::string show;
+  std::string toggle;
+  std::string exit;
+};
+
 class Shell {
  public:
   virtual ~Shell() = default;
 
+  // Builds the tray once: the items "show", "toggle" and "exit" with these
+  // labels, the menu, and the icon "main" with the idle image and the tooltip
+  // "SorvanelleVPN". An item, the menu or the icon that cannot be made is the
+  // error.
+  virtual Result<void, std::string> build_tray(const TrayLabels& labels) = 0;
   // The tray icon "main", once built.
   virtual bool has_tray_icon() = 0;
   virtual Result<void, std::string> set_tray_image(TrayImage image) = 0;
@@ -28,6 +39,7 @@ class Shell {
   virtual bool has_main_window() = 0;
   virtual Result<void, std::string> show_main_window() = 0;
   virtual Result<void, std::string> focus_main_window() = 0;
+  virtual Result<void, std::string> hide_window(std::string_view label) = 0;
 
   // Sends an event with a null payload to every listener of the page.
   virtual Result<void, std::string> emit_to_page(std::string_view event) = 0;

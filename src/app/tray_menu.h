@@ -11,12 +11,6 @@
 
 namespace sorvanelle::app {
 
-struct TrayLabels {
-  std::string show;
-  std::string toggle;
-  std::string exit;
-};
-
 // English only when `language` is exactly "en"; Russian otherwise.
 TrayLabels tray_labels(std::string_view language, bool connected);
 

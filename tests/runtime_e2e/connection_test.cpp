@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "app/app_hooks.h"
 #include "base/path_text.h"
 #include "config_builder/prepare_core_config.h"
 #include "runtime/app_status.h"
@@ -188,6 +189,14 @@ TEST_F(Connection, StartFailuresLeaveNothingRunning) {
   EXPECT_FALSE(h.state.running);
   EXPECT_EQ(h.registry.values(key), before);
   EXPECT_FALSE(fs::exists(proxy_backup_path(h.app)));
+}
+
+TEST_F(Connection, ReleasingTheRuntimeSlotStopsTheCoreAndPutsTheProxyBack) {
+  prepare("proxy");
+  ASSERT_TRUE(start("proxy").running);
+  app::drop_core_runtime_state(h.app, h.state);
+  EXPECT_FALSE(h.state.running);
+  expect_restored();
 }
 
 TEST_F(Connection, ASecondStartIsRefusedAndTheFirstCoreKeepsRunning) {

@@ -2,6 +2,17 @@
 
 namespace sorvanelle::test {
 
+Result<void, std::string> RecordingShell::build_tray(const app::TrayLabels& labels) {
+  calls.push_back("tray " + labels.show + "|" + labels.toggle + "|" + labels.exit);
+  if (build_tray_error) return fail(*build_tray_error);
+  return {};
+}
+
+Result<void, std::string> RecordingShell::hide_window(std::string_view label) {
+  calls.push_back("hide " + std::string(label));
+  return {};
+}
+
 Result<void, std::string> RecordingShell::set_tray_image(app::TrayImage image) {
   calls.push_back(image == app::TrayImage::Connected ? "image connected" : "image idle");
   return {};
