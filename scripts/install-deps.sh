@@ -4,8 +4,9 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  nlohmann-json3-dev libasio-dev libssl-dev
+  nlohmann-json3-dev libasio-dev libssl-dev libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libyaml-dev
+  unicode-data
   g++-mingw-w64-x86-64-posix wine64
   clang libclang-rt-14-dev
 )

@@ -1,5 +1,6 @@
 #include "app/runtime_effects.h"
 
+#include "commands/autostart.h"
 #include "runtime/core_runtime.h"
 #include "runtime/network_policy.h"
 

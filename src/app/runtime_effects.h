@@ -1,8 +1,8 @@
 #pragma once
-// What saving the settings sets off, in the running program: the runtime is
-// asked whether the core runs and the network policy follows. The logon task
-// and the tray belong to the desktop shell and are not part of this build
-// yet; until they are, those two steps do nothing.
+// What saving the settings sets off, in the running program: the logon task
+// follows the autostart setting, the runtime is asked whether the core runs
+// and the network policy follows. The tray belongs to the desktop shell; in a
+// program without one (the command-line tool) that step does nothing.
 
 #include "runtime/core_runtime_state.h"
 #include "settings/app.h"

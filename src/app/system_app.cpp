@@ -27,6 +27,7 @@ void use_system_services(App& app, SystemServices& services) {
     return dir;
   };
   app.temp_dir = [] { return platform::temp_dir(); };
+  app.process_arguments = [] { return platform::process_arguments(); };
   app.is_elevated = [] {
     auto elevated = platform::process_is_elevated();
     return elevated && *elevated;

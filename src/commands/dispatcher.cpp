@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "commands/autostart.h"
 #include "commands/config_commands.h"
 #include "commands/launch_plan_command.h"
 #include "commands/proxy_health_commands.h"
@@ -30,6 +31,7 @@ constexpr CommandRow kCommandTable[] = {
     {"cleanup_orphan_core", RunsAs::Inline, &cleanup_orphan_core_command},
     {"get_settings", RunsAs::Inline, &get_settings_command},
     {"save_settings", RunsAs::Inline, &save_settings_command},
+    {"is_autostart_launch", RunsAs::Inline, &is_autostart_launch_command},
 };
 
 // No exception may cross into the shell: a command that throws is answered

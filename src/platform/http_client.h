@@ -69,11 +69,12 @@ struct HttpRequest {
   std::string host;  // a name, an IPv4 literal, or an IPv6 literal without brackets
   std::uint16_t port = 443;
   std::string path_and_query = "/";
-  // Sent in this order, after Host, User-Agent and Accept. No Content-Type is
-  // added to a POST: give it here when the body has one.
+  // Sent in this order. Where Host and User-Agent go among them is the
+  // library's choice. No Content-Type is added to a POST: give it here when the
+  // body has one.
   std::vector<HttpHeader> headers;
-  std::optional<std::string> user_agent;  // replaces the client's; "" sends none
-  std::optional<std::string> accept;      // replaces the client's; "" sends none
+  std::optional<std::string> user_agent;              // replaces the client's; "" sends none
+  std::optional<std::string> accept;                  // replaces the client's; "" sends none
   std::optional<std::chrono::milliseconds> deadline;  // replaces the client's
   std::string body;                                   // POST only; may be empty
 };
@@ -130,8 +131,8 @@ namespace sorvanelle::platform {
 
 inline bool http_name_equal(std::string_view a, std::string_view b) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 inline const std::string* HttpResponse::header(std::string_view name) const {

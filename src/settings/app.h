@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "base/result.h"
@@ -28,6 +30,9 @@ struct App {
   std::function<Result<std::filesystem::path, std::string>()> resource_dir;
   std::function<Result<std::filesystem::path, std::string>()> executable_path;
   std::function<Result<std::filesystem::path, std::string>()> working_dir;
+  // The process arguments, the program path first; an argument that is not
+  // valid Unicode is nullopt.
+  std::function<std::vector<std::optional<std::string>>()> process_arguments;
   // The system's temporary folder (the fallback base of several paths).
   std::function<std::filesystem::path()> temp_dir;
   // Whether the process runs elevated; false when the query fails.

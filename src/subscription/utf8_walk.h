@@ -10,8 +10,8 @@
 namespace sorvanelle {
 
 struct CodePointAt {
-  char32_t value = 0;       // the scalar value, or the lone byte when !valid
-  std::size_t length = 1;   // bytes taken from the text
+  char32_t value = 0;      // the scalar value, or the lone byte when !valid
+  std::size_t length = 1;  // bytes taken from the text
   bool valid = true;
 };
 

@@ -70,6 +70,7 @@ CommandHarness::CommandHarness()
     return dir;
   };
   app.temp_dir = [dir = temp.path()] { return dir; };
+  app.process_arguments = [this] { return arguments; };
   app.is_elevated = [this] { return elevated; };
   app.settings_effects = &effects;
   app.tools = &tools;

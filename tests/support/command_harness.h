@@ -74,6 +74,8 @@ class CommandHarness {
   ScratchDir working;
   ScratchDir temp;
   bool elevated = false;
+  // What app.process_arguments answers.
+  std::vector<std::optional<std::string>> arguments = {"sorvanelle.exe"};
   RecordingSettingsEffects effects;
   // The system's programs as app.tools sees them: recorded, never started.
   RecordingToolRunner tools;

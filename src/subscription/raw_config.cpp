@@ -1,0 +1,165 @@
+#include "subscription/raw_config.h"
+
+#include <array>
+
+#include "base/json_reader.h"
+#include "base/white_space.h"
+#include "subscription/host_kind.h"
+#include "subscription/json_text.h"
+#include "subscription/text_decoders.h"
+
+namespace sorvanelle {
+namespace {
+
+constexpr std::array<std::string_view, 7> kKnownXrayProtocols = {
+    "vless", "trojan", "shadowsocks", "vmess", "hysteria", "hysteria2", "tuic"};
+
+bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool is_non_empty_string(const JsonValue* value) {
+  return value && value->kind == JsonValue::Kind::String && !value->text.empty();
+}
+
+// A JSON integer, never a float such as 443.0.
+std::optional<std::uint64_t> non_negative_integer(const JsonValue* value) {
+  if (!value) return std::nullopt;
+  if (value->kind == JsonValue::Kind::Integer && value->integer >= 0) {
+    return static_cast<std::uint64_t>(value->integer);
+  }
+  if (value->kind == JsonValue::Kind::Unsigned) return value->unsigned_;
+  return std::nullopt;
+}
+
+const JsonValue* member_or_pointer(const JsonValue& outbound, std::string_view key,
+                                   std::string_view pointer) {
+  if (const JsonValue* member = outbound.find(key)) return member;
+  return json_at_pointer(outbound, pointer);
+}
+
+bool passes_vless_test(const JsonValue& outbound) {
+  const JsonValue* server = json_at_pointer(outbound, "/settings/vnext/0");
+  if (!server) return false;
+  const auto port = non_negative_integer(server->find("port"));
+  return is_non_empty_string(server->find("address")) && port && *port < 65536 &&
+         is_non_empty_string(json_at_pointer(*server, "/users/0/id"));
+}
+
+bool passes_hysteria2_test(const JsonValue& outbound) {
+  const auto port =
+      non_negative_integer(member_or_pointer(outbound, "server_port", "/settings/port"));
+  return is_non_empty_string(member_or_pointer(outbound, "server", "/settings/server")) && port &&
+         *port != 0 &&
+         is_non_empty_string(member_or_pointer(outbound, "password", "/settings/auth"));
+}
+
+}  // namespace
+
+std::optional<std::string> description_of_object(const JsonValue& object) {
+  if (const JsonValue* meta = object.find("meta"); meta && meta->kind == JsonValue::Kind::Object) {
+    const JsonValue* text = meta->find("serverDescription");
+    if (text && text->kind == JsonValue::Kind::String) return decode_description_text(text->text);
+  }
+  const JsonValue* text = object.find("serverDescription");
+  if (!text) text = object.find("server_description");
+  if (text && text->kind == JsonValue::Kind::String) return decode_description_text(text->text);
+  return std::nullopt;
+}
+
+namespace {
+
+std::optional<std::string> description_in_query(std::string_view raw) {
+  const std::size_t question = raw.find('?');
+  if (question == std::string_view::npos) return std::nullopt;
+  std::string_view query = raw.substr(question + 1);
+  query = query.substr(0, query.find('#'));
+  const auto pairs = parse_query_pairs(query);
+  auto found = pairs->find("serverDescription");
+  if (found == pairs->end()) found = pairs->find("server_description");
+  if (found == pairs->end()) return std::nullopt;
+  return decode_description_text(found->second);
+}
+
+bool smart_group_is_usable(const JsonValue& group) {
+  const JsonValue* members = group.find("members");
+  if (!members || members->kind != JsonValue::Kind::Array) return false;
+  for (const JsonValue& member : members->items) {
+    const JsonValue* raw = member.find("rawConfig");
+    if (!raw) raw = member.find("raw_config");
+    if (raw && raw->kind == JsonValue::Kind::String && is_usable_raw_config(raw->text)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string> server_description_of(std::string_view raw, std::string_view kind) {
+  const std::string_view trimmed = trim_white_space(raw);
+  std::optional<std::string> found;
+  if (!trimmed.empty() && trimmed.front() == '{') {
+    if (auto value = parse_json(trimmed); value && value->kind == JsonValue::Kind::Object) {
+      found = description_of_object(*value);
+    }
+  } else {
+    found = description_in_query(trimmed);
+  }
+  if (found) return found;
+  return host_kind_description(kind);
+}
+
+bool is_usable_raw_config(std::string_view text) {
+  const std::string_view trimmed = trim_white_space(text);
+  for (const std::string_view scheme : {"vless://", "hysteria2://", "trojan://"}) {
+    if (starts_with_ignoring_ascii_case(trimmed, scheme)) return true;
+  }
+  const auto value = parse_json(text);
+  if (!value) return false;
+  const JsonValue* smart = value->find("sorvanelleSmart");
+  if (smart && smart->kind == JsonValue::Kind::Bool && smart->boolean) {
+    return smart_group_is_usable(*value);
+  }
+  const JsonValue* outbounds = value->find("outbounds");
+  if (!outbounds || outbounds->kind != JsonValue::Kind::Array) return false;
+  for (const JsonValue& outbound : outbounds->items) {
+    if (passes_xray_outbound_test(outbound)) return true;
+  }
+  return false;
+}
+
+bool passes_xray_outbound_test(const JsonValue& outbound) {
+  auto protocol = first_present_key(outbound, {"protocol"});
+  if (!protocol) protocol = first_present_key(outbound, {"type"});
+  if (!protocol) return false;
+  if (*protocol == "vless") return passes_vless_test(outbound);
+  if (*protocol == "hysteria2") return passes_hysteria2_test(outbound);
+  for (const std::string_view known : kKnownXrayProtocols) {
+    if (*protocol == known) return true;
+  }
+  return false;
+}
+
+std::string wrap_xray_outbound(const JsonValue& outbound) {
+  JsonValue list;
+  list.kind = JsonValue::Kind::Array;
+  list.items.push_back(outbound);
+  JsonValue wrapper;
+  wrapper.kind = JsonValue::Kind::Object;
+  wrapper.members.emplace_back("outbounds", std::move(list));
+  return compact_sorted_json(wrapper);
+}
+
+std::string choose_raw_config(std::string_view label_raw,
+                              const std::optional<std::string>& matched) {
+  if (is_usable_raw_config(trim_white_space(label_raw))) return std::string(label_raw);
+  if (matched) return *matched;
+  return std::string(label_raw);
+}
+
+}  // namespace sorvanelle

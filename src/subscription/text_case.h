@@ -1,0 +1,26 @@
+#pragma once
+// Unicode case and letter classes for matching host names. Names arrive in
+// Russian and English (and anything else a provider types), so ASCII rules
+// would miss "германия" against "ГЕРМАН".
+
+#include <string>
+#include <string_view>
+
+namespace sorvanelle {
+
+// Full upper case (one character may become several: "ß" gives "SS"). Bytes
+// that are not UTF-8 are copied unchanged.
+std::string to_upper_unicode(std::string_view text);
+
+// The first character of the full lower-case mapping (the character itself
+// when it has none).
+char32_t to_lower_first(char32_t c);
+
+// Alphabetic or Numeric (general categories Nd, Nl, No).
+bool is_alphanumeric(char32_t c);
+
+std::string ascii_upper(std::string_view text);
+std::string ascii_lower(std::string_view text);
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+
+}  // namespace sorvanelle

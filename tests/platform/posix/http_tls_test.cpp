@@ -1,0 +1,160 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <asio.hpp>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/http_client.h"
+#include "platform/tool_runner.h"
+#include "support/test_paths.h"
+
+extern char** environ;
+
+namespace sorvanelle::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path openssl_program = "/usr/bin/openssl";
+
+std::string read_whole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A test CA and a server certificate it signed, made fresh for each run so
+// that no private key is ever committed, and `openssl s_server` serving the
+// folder over TLS on loopback.
+class TlsServer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!fs::exists(openssl_program)) return;
+    folder_ = new test::ScratchDir("sorvanelle-tls");
+    const fs::path dir = folder_->path();
+    std::ofstream(dir / "leaf.ext") << "subjectAltName=DNS:sub.sorvanelle.test,DNS:localhost\n";
+    std::ofstream(dir / "hello.txt", std::ios::binary) << "hello over tls\n";
+    const std::vector<std::vector<std::string>> steps = {
+        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+         "-keyout", (dir / "ca.key").string(), "-out", (dir / "ca.pem").string(), "-days", "2",
+         "-subj", "/CN=Sorvanelle Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+         "-addext", "keyUsage=critical,keyCertSign"},
+        {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+         (dir / "leaf.key").string(), "-out", (dir / "leaf.csr").string(), "-subj",
+         "/CN=sub.sorvanelle.test"},
+        {"x509", "-req", "-in", (dir / "leaf.csr").string(), "-CA", (dir / "ca.pem").string(),
+         "-CAkey", (dir / "ca.key").string(), "-CAcreateserial", "-out",
+         (dir / "leaf.pem").string(), "-days", "2", "-extfile", (dir / "leaf.ext").string()},
+    };
+    for (const auto& args : steps) {
+      auto made = run_program(openssl_program, args);
+      ASSERT_TRUE(made) << made.error();
+      ASSERT_EQ(made->exit_code, 0u) << made->standard_error;
+    }
+    trusted_pem_ = read_whole(dir / "ca.pem") + read_whole(dir / "leaf.pem");
+
+    {
+      asio::io_context io;
+      asio::ip::tcp::acceptor probe(io, {asio::ip::address_v4::loopback(), 0});
+      port_ = probe.local_endpoint().port();
+    }
+    const std::vector<std::string> args = {openssl_program.string(),
+                                           "s_server",
+                                           "-quiet",
+                                           "-accept",
+                                           "127.0.0.1:" + std::to_string(port_),
+                                           "-cert",
+                                           (dir / "leaf.pem").string(),
+                                           "-key",
+                                           (dir / "leaf.key").string(),
+                                           "-WWW"};
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    const int spawned = posix_spawn(&server_pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+
+    // Readiness, not speed: wait until it accepts connections.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      asio::io_context io;
+      asio::ip::tcp::socket socket(io);
+      asio::error_code error;
+      socket.connect({asio::ip::address_v4::loopback(), port_}, error);
+      if (!error) return;
+      std::this_thread::sleep_for(50ms);
+    }
+    FAIL() << "openssl s_server did not start";
+  }
+
+  static void TearDownTestSuite() {
+    if (server_pid_ > 0) {
+      kill(server_pid_, SIGTERM);
+      waitpid(server_pid_, nullptr, 0);
+      server_pid_ = 0;
+    }
+    delete folder_;
+    folder_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (folder_ == nullptr) GTEST_SKIP() << openssl_program << " is not installed";
+  }
+
+  static inline test::ScratchDir* folder_ = nullptr;
+  static inline std::string trusted_pem_;
+  static inline std::uint16_t port_ = 0;
+  static inline pid_t server_pid_ = 0;
+};
+
+TEST_F(TlsServer, TrustsOnlyTheTestCaForTheNameItSigned) {
+  const struct {
+    const char* name;
+    bool trust_test_ca;
+    const char* host;
+    bool succeeds;
+  } rows[] = {
+      {"test CA, name in the certificate", true, "sub.sorvanelle.test", true},
+      {"system store only", false, "sub.sorvanelle.test", false},
+      {"test CA, other name", true, "other.sorvanelle.test", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    HttpClientOptions options;
+    options.proxy = ProxyPolicy::None;
+    options.deadline = 20s;
+    if (row.trust_test_ca) options.test_trusted_pem = trusted_pem_;
+    options.test_connect_to = ConnectTarget{"127.0.0.1", port_};
+    auto client = make_http_client(options);
+    HttpRequest request;
+    request.host = row.host;
+    request.port = 443;
+    request.path_and_query = "/hello.txt";
+    auto response = client->send(request);
+    if (row.succeeds) {
+      ASSERT_TRUE(response) << response.error().text;
+      EXPECT_EQ(response->status, 200);
+      EXPECT_EQ(response->body, "hello over tls\n");
+    } else {
+      ASSERT_FALSE(response);
+      EXPECT_EQ(response.error().kind, HttpErrorKind::Tls) << response.error().text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorvanelle::platform
