@@ -4,37 +4,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_record.h"
+
 namespace sorvanelle {
 namespace {
 
 // nlohmann::json keeps object members in a std::map, which is the byte-order
-// sorting the written texts need.
+// sorting the written texts need; converting the document-order value into
+// it sorts every object.
 nlohmann::json to_sorted_json(const JsonValue& value) {
-  switch (value.kind) {
-    case JsonValue::Kind::Null:
-      return nullptr;
-    case JsonValue::Kind::Bool:
-      return value.boolean;
-    case JsonValue::Kind::Integer:
-      return value.integer;
-    case JsonValue::Kind::Unsigned:
-      return value.unsigned_;
-    case JsonValue::Kind::Float:
-      return value.floating;
-    case JsonValue::Kind::String:
-      return value.text;
-    case JsonValue::Kind::Array: {
-      auto out = nlohmann::json::array();
-      for (const auto& item : value.items) out.push_back(to_sorted_json(item));
-      return out;
-    }
-    case JsonValue::Kind::Object: {
-      auto out = nlohmann::json::object();
-      for (const auto& member : value.members) out[member.first] = to_sorted_json(member.second);
-      return out;
-    }
-  }
-  return nullptr;
+  return nlohmann::json(json_detail::to_ordered_json(value));
 }
 
 }  // namespace
