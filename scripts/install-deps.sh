@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  nlohmann-json3-dev libasio-dev libssl-dev libcurl4-openssl-dev
+  nlohmann-json3-dev libasio-dev libssl-dev libcurl4-openssl-dev openssl
   googletest libgtest-dev libgmock-dev libbenchmark-dev libyaml-dev
   unicode-data
   g++-mingw-w64-x86-64-posix wine64

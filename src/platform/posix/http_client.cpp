@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <climits>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -123,8 +125,10 @@ class CurlHttpClient final : public HttpClient {
     curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+    // 0 would mean "no limit" to libcurl.
+    const long long limit = request.deadline.value_or(options_.deadline).count();
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
-                     static_cast<long>(request.deadline.value_or(options_.deadline).count()));
+                     static_cast<long>(std::clamp<long long>(limit, 1, LONG_MAX)));
 
     const std::string proxy = this->proxy();
     if (options_.proxy != ProxyPolicy::FromEnvironment || is_loopback(request.host)) {

@@ -5,6 +5,8 @@
 #include <wincrypt.h>
 #include <winhttp.h>
 
+#include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -20,10 +22,10 @@
 namespace sorvanelle::platform {
 namespace {
 
-struct SessionCloser {
+struct HandleCloser {
   void operator()(void* handle) const { WinHttpCloseHandle(handle); }
 };
-using Handle = std::unique_ptr<void, SessionCloser>;
+using Handle = std::unique_ptr<void, HandleCloser>;
 
 // WinHTTP's own codes have their text in winhttp.dll, not in the system's table.
 std::string winhttp_text(const char* call, DWORD code) {
@@ -74,12 +76,8 @@ HttpErrorKind kind_of(DWORD code) {
   }
 }
 
-bool equal_ascii_nocase(std::string_view a, std::string_view b) {
-  return http_name_equal(a, b);
-}
-
 bool is_loopback(std::string_view host) {
-  return equal_ascii_nocase(host, "localhost") || host == "::1" || host.starts_with("127.");
+  return http_name_equal(host, "localhost") || host == "::1" || host.starts_with("127.");
 }
 
 std::string environment(const wchar_t* name) {
@@ -103,9 +101,9 @@ bool bypassed(std::string_view host, std::string_view list) {
     while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) entry.remove_suffix(1);
     if (entry.starts_with('.')) entry.remove_prefix(1);
     if (entry.empty()) continue;
-    if (entry == "*" || equal_ascii_nocase(host, entry)) return true;
+    if (entry == "*" || http_name_equal(host, entry)) return true;
     if (host.size() > entry.size() && host[host.size() - entry.size() - 1] == '.' &&
-        equal_ascii_nocase(host.substr(host.size() - entry.size()), entry)) {
+        http_name_equal(host.substr(host.size() - entry.size()), entry)) {
       return true;
     }
   }
@@ -130,7 +128,7 @@ Result<std::string, HttpError> proxy_from_environment(const HttpRequest& request
     value = environment(L"http_proxy");
   }
   if (value.empty()) return value;
-  if (value.size() > 7 && equal_ascii_nocase(std::string_view(value).substr(0, 7), "http://")) {
+  if (value.size() > 7 && http_name_equal(std::string_view(value).substr(0, 7), "http://")) {
     value.erase(0, 7);
   }
   while (!value.empty() && value.back() == '/') value.pop_back();
@@ -219,6 +217,27 @@ struct Exchange {
   std::optional<Result<HttpResponse, HttpError>> result;
 };
 
+// The server's certificate is compared before the request goes out, in the
+// callback WinHTTP makes once the handshake is done; closing the handle there
+// keeps the headers and body from ever reaching a server that is not pinned.
+struct PinCheck {
+  const std::vector<std::string>* pinned = nullptr;
+  Exchange* state = nullptr;
+  bool checked = false;
+  bool rejected = false;
+};
+
+void CALLBACK on_status(HINTERNET request, DWORD_PTR context, DWORD status, void*, DWORD) {
+  if (status != WINHTTP_CALLBACK_STATUS_SENDING_REQUEST || context == 0) return;
+  auto& check = *reinterpret_cast<PinCheck*>(context);
+  check.checked = true;
+  if (server_is_pinned(request, *check.pinned)) return;
+  check.rejected = true;
+  std::lock_guard lock(check.state->mutex);
+  if (check.state->request != nullptr) WinHttpCloseHandle(check.state->request);
+  check.state->request = nullptr;
+}
+
 Result<std::string, HttpError> raw_headers(HINTERNET request) {
   DWORD size = 0;
   WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
@@ -236,14 +255,20 @@ Result<std::string, HttpError> raw_headers(HINTERNET request) {
 
 Result<HttpResponse, HttpError> exchange(HINTERNET request, const HttpClientOptions& options,
                                          const std::vector<std::string>& pinned,
-                                         const HttpRequest& what) {
+                                         const HttpRequest& what, Exchange& state) {
   const bool https = what.scheme == HttpScheme::Https;
   DWORD disabled = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS;
   WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled);
-  if (https && !pinned.empty()) {
+  PinCheck check{&pinned, &state};
+  const bool pinning = https && !pinned.empty();
+  if (pinning) {
     DWORD security = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
     if (!WinHttpSetOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &security, sizeof security)) {
       return failure("WinHttpSetOption");
+    }
+    if (WinHttpSetStatusCallback(request, on_status, WINHTTP_CALLBACK_FLAG_SEND_REQUEST, 0) ==
+        WINHTTP_INVALID_STATUS_CALLBACK) {
+      return failure("WinHttpSetStatusCallback");
     }
   }
 
@@ -263,14 +288,16 @@ Result<HttpResponse, HttpError> exchange(HINTERNET request, const HttpClientOpti
 
   const bool post = what.method == HttpMethod::Post;
   const DWORD length = static_cast<DWORD>(what.body.size());
-  if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                          post && length != 0 ? const_cast<char*>(what.body.data()) : nullptr,
-                          post ? length : 0, post ? length : 0, 0)) {
-    return failure("WinHttpSendRequest");
-  }
-  if (https && !pinned.empty() && !server_is_pinned(request, pinned)) {
+  const bool sent = WinHttpSendRequest(
+      request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+      post && length != 0 ? const_cast<char*>(what.body.data()) : nullptr, post ? length : 0,
+      post ? length : 0, pinning ? reinterpret_cast<DWORD_PTR>(&check) : 0);
+  // Without the callback (a WinHTTP that never made it) the check still runs,
+  // late but before any answer is read.
+  if (check.rejected || (sent && pinning && !check.checked && !server_is_pinned(request, pinned))) {
     return fail(HttpError{HttpErrorKind::Tls, "the server's certificate is not the test one"});
   }
+  if (!sent) return failure("WinHttpSendRequest");
   if (!WinHttpReceiveResponse(request, nullptr)) return failure("WinHttpReceiveResponse");
 
   HttpResponse response;
@@ -335,7 +362,9 @@ Result<HttpResponse, HttpError> perform(const HttpClientOptions& options,
       proxy.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
       proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy_wide.c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session) return failure("WinHttpOpen");
-  const int phase = static_cast<int>(request.deadline.value_or(options.deadline).count());
+  // A back-stop only; the caller's wait keeps the deadline. 0 means "none" here.
+  const int phase = static_cast<int>(
+      std::clamp<long long>(request.deadline.value_or(options.deadline).count(), 1, INT_MAX));
   WinHttpSetTimeouts(session.get(), phase, phase, phase, phase);
   DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
   WinHttpSetOption(session.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
@@ -360,7 +389,7 @@ Result<HttpResponse, HttpError> perform(const HttpClientOptions& options,
     }
     state.request = handle;
   }
-  auto result = exchange(handle, options, pinned, request);
+  auto result = exchange(handle, options, pinned, request, state);
   std::lock_guard lock(state.mutex);
   if (state.request != nullptr) WinHttpCloseHandle(state.request);
   state.request = nullptr;

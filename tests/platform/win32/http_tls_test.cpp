@@ -47,18 +47,25 @@ class WineTlsServer : public ::testing::Test {
                 std::to_string(port_);
     dir_ = fs::path("Z:" + unix_dir_);
     fs::create_directories(dir_);
-    std::ofstream(dir_ / "hello.txt", std::ios::binary) << "hello over tls\n";
+    // s_server -HTTP sends the file as the whole answer. Its -WWW answers have
+    // no length and end with the connection, which Wine's WinHTTP over TLS
+    // does not see as the end of the body.
+    std::ofstream(dir_ / "hello.http", std::ios::binary)
+        << "HTTP/1.1 200 OK\r\nContent-Length: 15\r\nConnection: close\r\n\r\nhello over tls\n";
     std::ofstream(dir_ / "leaf.ext") << "subjectAltName=DNS:localhost\n";
     const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
     const std::string script =
-        "cd '" + unix_dir_ + "' && openssl req -x509" + ec +
+        "cd '" + unix_dir_ + "' && exec >/dev/null 2>&1 && openssl req -x509" + ec +
         " -keyout ca.key -out ca.pem -days 2 -subj '/CN=Sorvanelle Test CA'"
         " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign"
-        " && openssl req" + ec + " -keyout leaf.key -out leaf.csr -subj /CN=localhost"
+        " && openssl req" +
+        ec +
+        " -keyout leaf.key -out leaf.csr -subj /CN=localhost"
         " && openssl x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -CAcreateserial"
         " -out leaf.pem -days 2 -extfile leaf.ext"
-        " && exec timeout 60 openssl s_server -quiet -naccept " + std::to_string(connections) +
-        " -accept 127.0.0.1:" + std::to_string(port_) + " -cert leaf.pem -key leaf.key -WWW"
+        " && exec timeout 60 openssl s_server -quiet -naccept " +
+        std::to_string(connections) + " -accept 127.0.0.1:" + std::to_string(port_) +
+        " -cert leaf.pem -key leaf.key -HTTP"
         " </dev/null >/dev/null 2>&1";
     std::wstring line = L"sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
     STARTUPINFOW startup{};
@@ -119,7 +126,7 @@ TEST_F(WineTlsServer, AcceptsOnlyThePinnedCertificate) {
     HttpRequest request;
     request.host = "localhost";  // Wine matches certificate DNS names only
     request.port = port_;
-    request.path_and_query = "/hello.txt";
+    request.path_and_query = "/hello.http";
     auto response = client->send(request);
     if (row.succeeds) {
       ASSERT_TRUE(response) << response.error().text;
