@@ -14,6 +14,13 @@ else()
 endif()
 set(SORVANELLE_VENDOR_WEB_DOMAIN "${_web_domain}" CACHE STRING
     "The vendor's web domain; its https origin and subdomains may serve images to the page")
+if(SORVANELLE_TEST_BUILD)
+  set(_account_host "account.sorvanelle.test")
+else()
+  set(_account_host "account.sorvanelle.com")
+endif()
+set(SORVANELLE_ACCOUNT_HOST "${_account_host}" CACHE STRING
+    "Host of the vendor's account service (Telegram sign-in and profiles), reached over https")
 set(SORVANELLE_UPDATE_HOST "${_update_host}" CACHE STRING
     "Host of the update endpoint https://<host>/updater/latest.json")
 # The public half of the update-signing key (a minisign public-key file, base64).

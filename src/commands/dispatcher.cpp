@@ -10,6 +10,7 @@
 #include "commands/proxy_health_commands.h"
 #include "commands/runtime_commands.h"
 #include "commands/settings_commands.h"
+#include "commands/telegram_commands.h"
 
 namespace sorvanelle {
 namespace {
@@ -31,6 +32,9 @@ constexpr CommandRow kCommandTable[] = {
     {"cleanup_orphan_core", RunsAs::Inline, &cleanup_orphan_core_command},
     {"get_settings", RunsAs::Inline, &get_settings_command},
     {"save_settings", RunsAs::Inline, &save_settings_command},
+    {"create_tg_auth_session", RunsAs::Task, &create_tg_auth_session_command},
+    {"poll_tg_auth_status", RunsAs::Task, &poll_tg_auth_status_command},
+    {"get_telegram_profile", RunsAs::Task, &get_telegram_profile_command},
     {"is_autostart_launch", RunsAs::Inline, &is_autostart_launch_command},
 };
 

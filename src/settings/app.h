@@ -3,14 +3,16 @@
 // lives and the services the commands act through. The program builds one
 // from the real platform; tests build one over a scratch folder and fakes.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
+#include "build_settings.h"
 #include "settings/settings_effects.h"
 
 namespace sorvanelle::platform {
@@ -44,6 +46,14 @@ struct App {
   platform::ProcessTable* processes = nullptr;
   // Tells running programs that the per-user proxy settings changed.
   std::function<Result<void, std::string>()> notify_proxy_change;
+  // Where the vendor's account service is reached: https on its build-time
+  // host in the program; tests point it at a loopback server.
+  struct ServiceEndpoint {
+    bool https = true;
+    std::string host;
+    std::uint16_t port = 443;
+  };
+  ServiceEndpoint account_service{true, build::kAccountHost, 443};
   SettingsEffects* settings_effects = nullptr;
   // Serialises writers of settings.json within this process.
   std::mutex settings_write_lock;

@@ -1,0 +1,104 @@
+#include "subscription/telegram_account.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support/command_harness.h"
+#include "support/loopback_http_server.h"
+
+namespace sorvanelle {
+namespace {
+
+using test::Answer;
+using test::CannedAnswer;
+using test::CommandHarness;
+using test::LoopbackHttpServer;
+
+// The account service as a loopback server answering every request alike.
+struct AccountService {
+  explicit AccountService(int status, std::string body)
+      : server([status, body](const test::RecordedRequest&) {
+          return CannedAnswer{test::http_answer(status, {"Content-Type: application/json"}, body)};
+        }) {
+    h.app.account_service = {false, "127.0.0.1", server.port()};
+  }
+  Answer call(const std::string& name, const std::string& payload = "{}") {
+    return h.call(name, payload);
+  }
+  LoopbackHttpServer server;
+  CommandHarness h;
+};
+
+std::string string_answer(const std::string& text) {
+  return nlohmann::json(text).dump();
+}
+
+TEST(TelegramAccount, EachCommandIsOneRequestAnsweredAsItsRecord) {
+  {
+    AccountService service(200, R"({"token":"t1","bot_link":"https://t.me/bot?start=t1","x":1})");
+    EXPECT_EQ(service.call("create_tg_auth_session"),
+              (Answer{true, R"({"token":"t1","bot_link":"https://t.me/bot?start=t1"})"}));
+    const auto requests = service.server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, "/api/auth/session/create");
+    EXPECT_EQ(requests[0].header("User-Agent"), nullptr) << "no headers of our own";
+  }
+  {
+    AccountService service(200, R"({"status":"pending"})");
+    EXPECT_EQ(service.call("poll_tg_auth_status", R"({"token":"a/b?c#d e"})"),
+              (Answer{true, R"({"status":"pending","short_uuid":null,"subscription_url":null,)"
+                            R"("telegram_id":null,"username":null})"}));
+    EXPECT_EQ(service.server.requests().at(0).target, "/api/auth/session/status/a%2Fb%3Fc%23d%20e");
+  }
+  {
+    AccountService service(200,
+                           R"({"displayName":"Ann","isActive":null,"telegramId":42,"extra":[]})");
+    EXPECT_EQ(service.call("get_telegram_profile", R"({"shortUuid":"s1"})"),
+              (Answer{true, R"({"displayName":"Ann","username":null,"telegramId":42,)"
+                            R"("avatarUrl":null,"isActive":null,"planType":null})"}));
+    EXPECT_EQ(service.server.requests().at(0).target, "/api/public/subscription/s1/profile");
+  }
+}
+
+TEST(TelegramAccount, FailuresAnswerTheirTexts) {
+  {
+    AccountService service(500, "not read");
+    EXPECT_EQ(
+        service.call("create_tg_auth_session"),
+        (Answer{false, string_answer("Server returned error status: 500 Internal Server Error")}));
+  }
+  {
+    AccountService service(299, "{}");
+    EXPECT_EQ(
+        service.call("get_telegram_profile", R"({"shortUuid":"s"})"),
+        (Answer{false, string_answer("Failed to parse response: missing field `displayName` at "
+                                     "line 1 column 2")}));
+  }
+  {
+    AccountService service(200, R"({"status":"ok","status":"ok"})");
+    const Answer answer = service.call("poll_tg_auth_status", R"({"token":"t"})");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.json.rfind("\"Failed to parse response: duplicate field `status`", 0), 0u);
+  }
+  {
+    CommandHarness h;
+    h.app.account_service = {false, "127.0.0.1", 9};  // discard port: nothing listens
+    const Answer answer = h.call("create_tg_auth_session");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.json.rfind("\"Failed to send request: ", 0), 0u) << answer.json;
+  }
+  {
+    CommandHarness h;
+    EXPECT_EQ(
+        h.call("poll_tg_auth_status", R"({"token":5})"),
+        (Answer{false, string_answer("invalid args `token` for command `poll_tg_auth_status`: "
+                                     "invalid type: integer `5`, expected a string at line 1 "
+                                     "column 10")}));
+  }
+  EXPECT_EQ(status_with_reason(599), "599 <unknown status code>");
+}
+
+}  // namespace
+}  // namespace sorvanelle
