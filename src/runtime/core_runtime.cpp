@@ -31,7 +31,6 @@ constexpr auto kReadyLimit = 2s;
 // After a kill the process ends at once; a bound keeps a wedged one from
 // holding the runtime lock (and so the tray's Exit) forever.
 constexpr auto kEndWaitLimit = 20s;
-constexpr const char* kEndpoint = "127.0.0.1:20809";
 
 RuntimeError spawn_failed(std::string detail) {
   return RuntimeError{RuntimeErrorKind::SpawnFailed, std::move(detail)};
@@ -234,7 +233,7 @@ Result<CoreRuntimeStatus, RuntimeError> start_core(App& app, CoreRuntimeState& s
   status.pid = pid;
   status.log_path = log_text;
   status.system_proxy_enabled = proxy_mode;
-  if (proxy_mode) status.proxy_endpoint = kEndpoint;
+  if (proxy_mode) status.proxy_endpoint = std::string(kOwnProxyEndpoint);
   status.message = proxy_mode ? "Mihomo started in PROXY mode and Windows system proxy is enabled"
                               : "Mihomo started in TUN mode and TUN inbound is ready";
   return status;
@@ -279,7 +278,7 @@ CoreRuntimeStatus check_runtime(App& app, CoreRuntimeState& state) {
   status.log_path = runtime.log_path;
   status.message = runtime.core + " is managed by SorvanelleVPN";
   status.system_proxy_enabled = runtime.previous_proxy.has_value();
-  if (status.system_proxy_enabled) status.proxy_endpoint = kEndpoint;
+  if (status.system_proxy_enabled) status.proxy_endpoint = std::string(kOwnProxyEndpoint);
   return status;
 }
 
