@@ -12,10 +12,6 @@ namespace {
 using test::Answer;
 using test::CommandHarness;
 
-std::string string_answer(const std::string& text) {
-  return nlohmann::json(text).dump();
-}
-
 TEST(ConfigCommands, ArgumentsAreReadByTheRecordsRules) {
   struct Case {
     const char* name;
@@ -27,29 +23,31 @@ TEST(ConfigCommands, ArgumentsAreReadByTheRecordsRules) {
       {"mode as a number",
        "get_planned_core_config",
        R"({"mode":5})",
-       {false, string_answer("invalid args `mode` for command `get_planned_core_config`: invalid "
-                             "type: integer `5`, expected a string at line 1 column 9")}},
+       {false,
+        test::string_answer("invalid args `mode` for command `get_planned_core_config`: invalid "
+                            "type: integer `5`, expected a string at line 1 column 9")}},
       {"request without rawConfig",
        "prepare_core_config",
        R"({"request":{"mode":"tun","hostId":"a","hostName":"A"}})",
-       {false, string_answer("invalid args `request` for command `prepare_core_config`: missing "
-                             "field `rawConfig` at line 1 column 53")}},
+       {false,
+        test::string_answer("invalid args `request` for command `prepare_core_config`: missing "
+                            "field `rawConfig` at line 1 column 53")}},
       {"request as a short array",
        "prepare_core_config",
        R"({"request":["tun","a"]})",
        {false,
-        string_answer("invalid args `request` for command `prepare_core_config`: invalid "
-                      "length 2, expected struct PrepareCoreConfigRequest with 4 elements at "
-                      "line 1 column 22")}},
+        test::string_answer("invalid args `request` for command `prepare_core_config`: invalid "
+                            "length 2, expected struct PrepareCoreConfigRequest with 4 elements at "
+                            "line 1 column 22")}},
       {"raw configuration rejected",
        "prepare_core_config",
        R"({"request":["tun","a","A","vless://id@host.test:443"]})",
-       {false, string_answer("invalid VLESS URI: missing query")}},
+       {false, test::string_answer("invalid VLESS URI: missing query")}},
       {"deeply nested JSON",
        "prepare_core_config",
        R"({"request":["tun","a","A","{\"a\":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["]})",
        {false,
-        string_answer("invalid JSON config: recursion limit exceeded at line 1 column 133")}},
+        test::string_answer("invalid JSON config: recursion limit exceeded at line 1 column 133")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

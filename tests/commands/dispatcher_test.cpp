@@ -15,10 +15,6 @@ using test::Answer;
 using test::AnswerBox;
 using test::CommandHarness;
 
-std::string string_answer(const std::string& text) {
-  return nlohmann::json(text).dump();
-}
-
 TEST(Dispatcher, RejectsCallsItCannotRunWithTheShellsTexts) {
   struct Case {
     const char* name;
@@ -46,7 +42,7 @@ TEST(Dispatcher, RejectsCallsItCannotRunWithTheShellsTexts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CommandHarness h;
-    EXPECT_EQ(h.call(c.command, c.payload), (Answer{false, string_answer(c.error)}));
+    EXPECT_EQ(h.call(c.command, c.payload), (Answer{false, test::string_answer(c.error)}));
     EXPECT_FALSE(std::filesystem::exists(h.app_data_dir())) << "nothing may run";
     EXPECT_TRUE(h.effects.events.empty());
   }
@@ -57,8 +53,9 @@ TEST(Dispatcher, BytesPayloadIsRejectedForACommandWithArguments) {
   AnswerBox box;
   CommandCall call{"save_settings", BytesPayload{{1, 2, 3}}, "main", box.responder()};
   invoke_handler(h.context, call);
-  EXPECT_EQ(box.wait(),
-            (Answer{false, string_answer("invalid args `settings` for command `save_settings`: "
+  EXPECT_EQ(
+      box.wait(),
+      (Answer{false, test::string_answer("invalid args `settings` for command `save_settings`: "
                                          "command save_settings expected a value for key settings "
                                          "but the IPC call used a bytes payload")}));
 }
@@ -131,8 +128,8 @@ TEST(Dispatcher, TaskArgumentsAreReadWhenTheTaskRuns) {
   auto call = h.make_call("waiting_task", "{}", box);
   EXPECT_TRUE(invoke_dispatch(kTestTable, h.context, call));
   EXPECT_EQ(box.wait(),
-            (Answer{false, string_answer("invalid args `id` for command `waiting_task`: "
-                                         "command waiting_task missing required key id")}));
+            (Answer{false, test::string_answer("invalid args `id` for command `waiting_task`: "
+                                               "command waiting_task missing required key id")}));
 }
 
 TEST(Dispatcher, BlockingWorkRunsOnThePool) {
@@ -149,7 +146,8 @@ TEST(Dispatcher, ACommandThatThrowsIsAnsweredOnce) {
   auto call = h.make_call("throwing_command", "{}", box);
   EXPECT_TRUE(invoke_dispatch(kTestTable, h.context, call));
   EXPECT_EQ(box.count(), 1);
-  EXPECT_EQ(box.wait(), (Answer{false, string_answer("command throwing_command failed: boom")}));
+  EXPECT_EQ(box.wait(),
+            (Answer{false, test::string_answer("command throwing_command failed: boom")}));
 }
 
 TEST(Responder, AnswersOnlyOnceAndRejectsWhatCannotBeWritten) {

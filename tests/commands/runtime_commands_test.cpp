@@ -12,10 +12,6 @@ namespace {
 using test::Answer;
 using test::CommandHarness;
 
-std::string string_answer(const std::string& text) {
-  return nlohmann::json(text).dump();
-}
-
 TEST(RuntimeCommands, StartCoreReadsItsRequestByTheRecordsRules) {
   struct Case {
     const char* payload;
@@ -39,7 +35,7 @@ TEST(RuntimeCommands, StartCoreReadsItsRequestByTheRecordsRules) {
     CommandHarness h;
     const Answer answer = h.call("start_core", c.payload);
     EXPECT_FALSE(answer.ok);
-    const std::string expected = string_answer(c.error);
+    const std::string expected = test::string_answer(c.error);
     EXPECT_EQ(answer.json.substr(0, expected.size() - 1), expected.substr(0, expected.size() - 1))
         << answer.json;
     EXPECT_TRUE(h.effects.events.empty()) << "a failed start changes neither policy nor tray";

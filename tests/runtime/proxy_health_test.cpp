@@ -76,17 +76,7 @@ CoreRuntimeStatus core_held(std::uint32_t pid, std::optional<std::string> endpoi
 struct HealthBench {
   HealthBench() { h.registry.add_key(kKey); }
 
-  void seed(const SystemProxyBackup& values) {
-    if (values.proxy_enable) h.registry.set(kKey, "ProxyEnable", dword_value(*values.proxy_enable));
-    if (values.proxy_server) h.registry.set(kKey, "ProxyServer", text_value(*values.proxy_server));
-    if (values.proxy_override) {
-      h.registry.set(kKey, "ProxyOverride", text_value(*values.proxy_override));
-    }
-    if (values.auto_config_url) {
-      h.registry.set(kKey, "AutoConfigURL", text_value(*values.auto_config_url));
-    }
-    if (values.auto_detect) h.registry.set(kKey, "AutoDetect", dword_value(*values.auto_detect));
-  }
+  void seed(const SystemProxyBackup& values) { test::seed_proxy_values(h.registry, kKey, values); }
 
   SystemProxyBackup registry() {
     SystemProxyBackup values;

@@ -29,10 +29,6 @@ constexpr const char* kAllNull =
     R"("developerMode":null,"autostart":null,"killSwitch":null,"dnsLeakProtection":null,)"
     R"("splitTunnelingMode":null,"tunStack":null})";
 
-std::string string_answer(const std::string& text) {
-  return nlohmann::json(text).dump();
-}
-
 // kAllNull with `"key":null` replaced by `"key":value`.
 std::string all_null_but(const std::string& key, const std::string& value) {
   std::string record = kAllNull;
@@ -66,27 +62,30 @@ TEST(SettingsStore, ReadsTheFileUnchangedOrFailsWithItsError) {
        {true, kAllNull}},
       {"empty array",
        "[]",
-       {false, string_answer("failed to parse settings: invalid length 0, expected struct "
-                             "AppSettings with 14 elements at line 1 column 2")}},
+       {false, test::string_answer("failed to parse settings: invalid length 0, expected struct "
+                                   "AppSettings with 14 elements at line 1 column 2")}},
       {"string for a bool",
        R"({"bypassRu":"true"})",
-       {false, string_answer("failed to parse settings: invalid type: string \"true\", expected "
-                             "a boolean at line 1 column 18")}},
+       {false,
+        test::string_answer("failed to parse settings: invalid type: string \"true\", expected "
+                            "a boolean at line 1 column 18")}},
       {"duplicated key",
        "{\"mode\":\"tun\",\n\"mode\":\"proxy\"}",
-       {false,
-        string_answer("failed to parse settings: duplicate field `mode` at line 2 column 6")}},
+       {false, test::string_answer(
+                   "failed to parse settings: duplicate field `mode` at line 2 column 6")}},
       {"not a record",
        "true",
-       {false, string_answer("failed to parse settings: invalid type: boolean `true`, expected "
-                             "struct AppSettings at line 1 column 4")}},
+       {false,
+        test::string_answer("failed to parse settings: invalid type: boolean `true`, expected "
+                            "struct AppSettings at line 1 column 4")}},
       {"byte-order mark",
        "\xEF\xBB\xBF{}",
-       {false, string_answer("failed to parse settings: a byte-order mark is not allowed at line 1 "
-                             "column 1")}},
+       {false,
+        test::string_answer("failed to parse settings: a byte-order mark is not allowed at line 1 "
+                            "column 1")}},
       {"bytes that are not UTF-8",
        "{\"theme\":\"\xFF\"}",
-       {false, string_answer("failed to read settings: stream did not contain valid UTF-8")}},
+       {false, test::string_answer("failed to read settings: stream did not contain valid UTF-8")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,12 +193,12 @@ TEST(SettingsStore, FailedSavesAnswerTheirErrorAndTouchNothingElse) {
     h.app.roaming_app_data_dir = []() -> Result<std::filesystem::path, std::string> {
       return fail(std::string("no roaming folder"));
     };
-    EXPECT_EQ(
-        h.call("save_settings", R"({"settings":{"autostart":true}})"),
-        (Answer{false, string_answer("failed to resolve app data directory: no roaming folder")}));
-    EXPECT_EQ(
-        h.call("get_settings"),
-        (Answer{false, string_answer("failed to resolve app data directory: no roaming folder")}));
+    EXPECT_EQ(h.call("save_settings", R"({"settings":{"autostart":true}})"),
+              (Answer{false, test::string_answer(
+                                 "failed to resolve app data directory: no roaming folder")}));
+    EXPECT_EQ(h.call("get_settings"),
+              (Answer{false, test::string_answer(
+                                 "failed to resolve app data directory: no roaming folder")}));
     EXPECT_TRUE(h.effects.events.empty());
   }
   {

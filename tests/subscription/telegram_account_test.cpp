@@ -30,10 +30,6 @@ struct AccountService {
   CommandHarness h;
 };
 
-std::string string_answer(const std::string& text) {
-  return nlohmann::json(text).dump();
-}
-
 TEST(TelegramAccount, EachCommandIsOneRequestAnsweredAsItsRecord) {
   {
     AccountService service(200, R"({"token":"t1","bot_link":"https://t.me/bot?start=t1","x":1})");
@@ -65,16 +61,16 @@ TEST(TelegramAccount, EachCommandIsOneRequestAnsweredAsItsRecord) {
 TEST(TelegramAccount, FailuresAnswerTheirTexts) {
   {
     AccountService service(500, "not read");
-    EXPECT_EQ(
-        service.call("create_tg_auth_session"),
-        (Answer{false, string_answer("Server returned error status: 500 Internal Server Error")}));
+    EXPECT_EQ(service.call("create_tg_auth_session"),
+              (Answer{false, test::string_answer(
+                                 "Server returned error status: 500 Internal Server Error")}));
   }
   {
     AccountService service(299, "{}");
-    EXPECT_EQ(
-        service.call("get_telegram_profile", R"({"shortUuid":"s"})"),
-        (Answer{false, string_answer("Failed to parse response: missing field `displayName` at "
-                                     "line 1 column 2")}));
+    EXPECT_EQ(service.call("get_telegram_profile", R"({"shortUuid":"s"})"),
+              (Answer{false, test::string_answer(
+                                 "Failed to parse response: missing field `displayName` at "
+                                 "line 1 column 2")}));
   }
   {
     AccountService service(200, R"({"status":"ok","status":"ok"})");
@@ -91,11 +87,11 @@ TEST(TelegramAccount, FailuresAnswerTheirTexts) {
   }
   {
     CommandHarness h;
-    EXPECT_EQ(
-        h.call("poll_tg_auth_status", R"({"token":5})"),
-        (Answer{false, string_answer("invalid args `token` for command `poll_tg_auth_status`: "
-                                     "invalid type: integer `5`, expected a string at line 1 "
-                                     "column 10")}));
+    EXPECT_EQ(h.call("poll_tg_auth_status", R"({"token":5})"),
+              (Answer{false,
+                      test::string_answer("invalid args `token` for command `poll_tg_auth_status`: "
+                                          "invalid type: integer `5`, expected a string at line 1 "
+                                          "column 10")}));
   }
   EXPECT_EQ(status_with_reason(599), "599 <unknown status code>");
 }

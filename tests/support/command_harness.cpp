@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "base/json_reader.h"
 #include "build_settings.h"
@@ -27,6 +28,10 @@ void RecordingSettingsEffects::apply_network_policy(bool core_running) {
 
 void RecordingSettingsEffects::refresh_tray_menu(bool core_running) {
   events.push_back(core_running ? "tray connected" : "tray disconnected");
+}
+
+std::string string_answer(const std::string& text) {
+  return nlohmann::json(text).dump();
 }
 
 Responder AnswerBox::responder() {

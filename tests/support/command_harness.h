@@ -41,6 +41,9 @@ struct Answer {
   }
 };
 
+// A failure's answer: the error text as a JSON string.
+std::string string_answer(const std::string& text);
+
 // Collects answers that may arrive on another thread.
 class AnswerBox {
  public:

@@ -290,4 +290,15 @@ int MemoryRegistry::open_key_count() const {
   return shared_->open_keys;
 }
 
+void seed_proxy_values(MemoryRegistry& registry, std::string_view key,
+                       const SystemProxyBackup& values) {
+  if (values.proxy_enable) registry.set(key, "ProxyEnable", dword_value(*values.proxy_enable));
+  if (values.proxy_server) registry.set(key, "ProxyServer", text_value(*values.proxy_server));
+  if (values.proxy_override) registry.set(key, "ProxyOverride", text_value(*values.proxy_override));
+  if (values.auto_config_url) {
+    registry.set(key, "AutoConfigURL", text_value(*values.auto_config_url));
+  }
+  if (values.auto_detect) registry.set(key, "AutoDetect", dword_value(*values.auto_detect));
+}
+
 }  // namespace sorvanelle::test

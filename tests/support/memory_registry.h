@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "runtime/system_proxy_backup.h"
 
 namespace sorvanelle::test {
 
@@ -79,5 +80,10 @@ class MemoryRegistry final : public platform::Registry {
 // The errors the system layer gives, for seeding failures.
 platform::RegistryError access_denied_error();
 platform::RegistryError not_found_error();
+
+// Writes the present fields of `values` under `key` with their registry
+// types (numbers as REG_DWORD, texts as REG_SZ); absent ones are not written.
+void seed_proxy_values(MemoryRegistry& registry, std::string_view key,
+                       const SystemProxyBackup& values);
 
 }  // namespace sorvanelle::test
