@@ -87,14 +87,16 @@ Result<AppSettings, SettingsError> save_settings_file(App& app, const AppSetting
   std::filesystem::create_directories(path->parent_path(), ec);
   if (ec) return fail(SettingsError{SettingsErrorKind::Write, ec.message()});
 
+  // The autostart entry is changed under the same lock as the file, so two
+  // saves racing each other cannot leave the entry saying one thing and the
+  // file the other.
+  std::lock_guard<std::mutex> guard(app.settings_write_lock);
   if (settings.autostart && app.settings_effects) {
     (void)app.settings_effects->apply_autostart(*settings.autostart);
   }
 
   auto text = settings_to_pretty_json(settings);
   if (!text) return fail(SettingsError{SettingsErrorKind::Write, text.error()});
-
-  std::lock_guard<std::mutex> guard(app.settings_write_lock);
   auto written = platform::write_file_atomic(*path, *text);
   if (!written) return fail(SettingsError{SettingsErrorKind::Write, written.error()});
   return settings;
