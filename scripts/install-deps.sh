@@ -9,6 +9,10 @@ packages=(
   unicode-data
   g++-mingw-w64-x86-64-posix wine64
   clang libclang-rt-14-dev
+  python3
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libgdk-pixbuf-2.0-dev
+  libbrotli-dev brotli libsodium-dev minisign
+  xvfb xauth dbus dbus-x11 webkit2gtk-driver
 )
 # The schema check runs on Node.js; machines of this kind ship it, Debian's
 # packages are the fallback.
