@@ -131,3 +131,4 @@ else()
 endif()
 configure_file("${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in"
                "${SORVANELLE_GENERATED_INCLUDE}/build_settings.h" @ONLY)
+include("${CMAKE_CURRENT_LIST_DIR}/SubscriptionTexts.cmake")

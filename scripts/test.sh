@@ -8,6 +8,10 @@ scripts/install-deps.sh
 # schema package's install script insists on another package manager.
 npm ci --ignore-scripts --no-audit --no-fund --prefix tests/schema
 
+# The desktop program embeds the built page; its own tests run on Node.js.
+bash scripts/build-page.sh
+npm test --prefix ui
+
 cmake --preset linux
 cmake --build --preset linux
 ctest --preset linux

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/elevation.h"
+#include "platform/environment.h"
 #include "platform/internet_settings.h"
 #include "platform/paths.h"
 
@@ -27,6 +28,9 @@ void use_system_services(App& app, SystemServices& services) {
     return dir;
   };
   app.temp_dir = [] { return platform::temp_dir(); };
+  app.environment_variable = [](std::string_view name) {
+    return platform::environment_variable(name);
+  };
   app.process_arguments = [] { return platform::process_arguments(); };
   app.is_elevated = [] {
     auto elevated = platform::process_is_elevated();

@@ -18,6 +18,13 @@ void Responder::resolve(const nlohmann::ordered_json& value) {
   sink(true, std::move(*text));
 }
 
+void Responder::resolve_text(std::string compact_json) {
+  if (!sink_) return;
+  auto sink = std::move(sink_);
+  sink_ = nullptr;
+  sink(true, std::move(compact_json));
+}
+
 void Responder::reject(std::string_view error_text) {
   if (!sink_) return;
   auto sink = std::move(sink_);

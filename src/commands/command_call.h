@@ -35,6 +35,8 @@ class Responder {
   // Serialises `value`; when that fails the call is rejected with the writer's
   // message instead.
   void resolve(const nlohmann::ordered_json& value);
+  // For an answer already written as compact JSON text by the command.
+  void resolve_text(std::string compact_json);
   void reject(std::string_view error_text);
   bool answered() const { return !sink_; }
 

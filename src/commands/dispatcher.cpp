@@ -10,6 +10,7 @@
 #include "commands/proxy_health_commands.h"
 #include "commands/runtime_commands.h"
 #include "commands/settings_commands.h"
+#include "commands/subscription_commands.h"
 #include "commands/telegram_commands.h"
 
 namespace sorvanelle {
@@ -19,6 +20,7 @@ namespace {
 // does not have yet are absent, so calling them answers "not found".
 constexpr CommandRow kCommandTable[] = {
     {"get_app_status", RunsAs::Inline, &get_app_status_command},
+    {"fetch_subscription", RunsAs::Task, &fetch_subscription_command},
     {"disconnect", RunsAs::Inline, &disconnect_command},
     {"run_security_probe", RunsAs::Inline, &run_security_probe_command},
     {"get_planned_core_config", RunsAs::Inline, &get_planned_core_config_command},

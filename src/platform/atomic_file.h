@@ -18,4 +18,10 @@ namespace sorvanelle::platform {
 Result<void, std::string> write_file_atomic(const std::filesystem::path& path,
                                             std::string_view bytes);
 
+// The same, but only when `path` does not exist yet: the file appears whole
+// or not at all, and an existing file (another writer's, even one that came
+// a moment earlier) is never replaced. False when the file was already there.
+Result<bool, std::string> write_file_atomic_new(const std::filesystem::path& path,
+                                                std::string_view bytes);
+
 }  // namespace sorvanelle::platform

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -16,6 +17,7 @@
 #include "settings/settings_effects.h"
 
 namespace sorvanelle::platform {
+struct HttpClientOptions;
 class Registry;
 class ToolRunner;
 class ProcessTable;
@@ -37,6 +39,8 @@ struct App {
   std::function<std::vector<std::optional<std::string>>()> process_arguments;
   // The system's temporary folder (the fallback base of several paths).
   std::function<std::filesystem::path()> temp_dir;
+  // An environment variable's value; none when unset or not valid Unicode.
+  std::function<std::optional<std::string>(std::string_view name)> environment_variable;
   // Whether the process runs elevated; false when the query fails.
   std::function<bool()> is_elevated;
   // The registry (the POSIX build's stand-in), the system's programs
@@ -54,9 +58,13 @@ struct App {
     std::uint16_t port = 443;
   };
   ServiceEndpoint account_service{true, build::kAccountHost, 443};
+  // Tests only: points the subscription client at a loopback stand-in of the
+  // vendor (connect target, trusted test certificates). Empty in the program.
+  std::function<void(platform::HttpClientOptions&)> adjust_subscription_client;
   SettingsEffects* settings_effects = nullptr;
-  // Serialises writers of settings.json within this process.
-  std::mutex settings_write_lock;
+  // Serialises writers of settings.json within this process; recursive so a
+  // read-change-write of the settings can hold it around a save.
+  std::recursive_mutex settings_write_lock;
 };
 
 }  // namespace sorvanelle

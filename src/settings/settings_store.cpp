@@ -90,7 +90,7 @@ Result<AppSettings, SettingsError> save_settings_file(App& app, const AppSetting
   // The autostart entry is changed under the same lock as the file, so two
   // saves racing each other cannot leave the entry saying one thing and the
   // file the other.
-  std::lock_guard<std::mutex> guard(app.settings_write_lock);
+  std::lock_guard<std::recursive_mutex> guard(app.settings_write_lock);
   if (settings.autostart && app.settings_effects) {
     (void)app.settings_effects->apply_autostart(*settings.autostart);
   }

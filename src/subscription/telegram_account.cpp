@@ -1,6 +1,7 @@
 #include "subscription/telegram_account.h"
 
 #include <chrono>
+#include <optional>
 
 #include "platform/http_client.h"
 
@@ -188,12 +189,28 @@ Result<SessionCreateResponse, std::string> create_tg_auth_session(App& app) {
                                                      "/api/auth/session/create");
 }
 
+namespace {
+
+// "." and ".." survive percent-encoding unchanged, and a client or server
+// that resolves dot segments would then send the request to a parent path.
+std::optional<std::string> refuse_dot_segment(std::string_view segment) {
+  if (segment == "." || segment == "..") {
+    return "Failed to send request: the path segment \"" + std::string(segment) +
+           "\" is not allowed";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Result<SessionStatusResponse, std::string> poll_tg_auth_status(App& app, std::string_view token) {
+  if (auto refused = refuse_dot_segment(token)) return fail(std::move(*refused));
   return call_account_service<SessionStatusResponse>(
       app, platform::HttpMethod::Get, "/api/auth/session/status/" + encode_path_segment(token));
 }
 
 Result<TelegramProfile, std::string> get_telegram_profile(App& app, std::string_view short_uuid) {
+  if (auto refused = refuse_dot_segment(short_uuid)) return fail(std::move(*refused));
   return call_account_service<TelegramProfile>(
       app, platform::HttpMethod::Get,
       "/api/public/subscription/" + encode_path_segment(short_uuid) + "/profile");

@@ -93,6 +93,18 @@ TEST(TelegramAccount, FailuresAnswerTheirTexts) {
                                           "invalid type: integer `5`, expected a string at line 1 "
                                           "column 10")}));
   }
+  {
+    // Dot segments would name a parent path once resolved: refused unsent.
+    AccountService service(200, "{}");
+    for (const char* payload : {R"({"token":".."})", R"({"shortUuid":"."})"}) {
+      const char* command = payload[2] == 't' ? "poll_tg_auth_status" : "get_telegram_profile";
+      const Answer answer = service.call(command, payload);
+      EXPECT_FALSE(answer.ok) << payload;
+      EXPECT_EQ(answer.json.rfind("\"Failed to send request: the path segment", 0), 0u)
+          << answer.json;
+    }
+    EXPECT_TRUE(service.server.requests().empty());
+  }
   EXPECT_EQ(status_with_reason(599), "599 <unknown status code>");
 }
 

@@ -34,10 +34,11 @@ void sync_folder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
-}  // namespace
-
-Result<void, std::string> write_file_atomic(const std::filesystem::path& path,
-                                            std::string_view bytes) {
+// Writes the temporary file and moves it to `path`; with `replace` false an
+// existing target stays and the answer is false. link() never replaces, so
+// it gives the create-only move that rename() lacks.
+Result<bool, std::string> write_through_temporary(const std::filesystem::path& path,
+                                                  std::string_view bytes, bool replace) {
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
 
@@ -48,7 +49,7 @@ Result<void, std::string> write_file_atomic(const std::filesystem::path& path,
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return fail(posix::errno_text(errno));
 
-  auto give_up = [&](int error) -> Result<void, std::string> {
+  auto give_up = [&](int error) -> Result<bool, std::string> {
     ::unlink(temporary.c_str());
     return fail(posix::errno_text(error));
   };
@@ -56,7 +57,7 @@ Result<void, std::string> write_file_atomic(const std::filesystem::path& path,
   if (auto written = write_all(fd, bytes); !written) {
     ::close(fd);
     ::unlink(temporary.c_str());
-    return written;
+    return fail(std::move(written).error());
   }
   if (::fsync(fd) != 0) {
     const int error = errno;
@@ -66,9 +67,33 @@ Result<void, std::string> write_file_atomic(const std::filesystem::path& path,
   // close can report a delayed write error (NFS); it is not retried on EINTR
   // because Linux has already released the descriptor by then.
   if (::close(fd) != 0 && errno != EINTR) return give_up(errno);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) return give_up(errno);
+  if (replace) {
+    if (::rename(temporary.c_str(), path.c_str()) != 0) return give_up(errno);
+  } else {
+    if (::link(temporary.c_str(), path.c_str()) != 0) {
+      const int error = errno;
+      ::unlink(temporary.c_str());
+      if (error == EEXIST) return false;
+      return fail(posix::errno_text(error));
+    }
+    ::unlink(temporary.c_str());
+  }
   sync_folder(folder);
+  return true;
+}
+
+}  // namespace
+
+Result<void, std::string> write_file_atomic(const std::filesystem::path& path,
+                                            std::string_view bytes) {
+  auto written = write_through_temporary(path, bytes, true);
+  if (!written) return fail(std::move(written).error());
   return {};
+}
+
+Result<bool, std::string> write_file_atomic_new(const std::filesystem::path& path,
+                                                std::string_view bytes) {
+  return write_through_temporary(path, bytes, false);
 }
 
 }  // namespace sorvanelle::platform

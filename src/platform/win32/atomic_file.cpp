@@ -35,8 +35,10 @@ Failure<std::string> abandon(HANDLE file, const std::filesystem::path& temporary
 
 }  // namespace
 
-Result<void, std::string> write_file_atomic(const std::filesystem::path& path,
-                                            std::string_view bytes) {
+// Writes the temporary file and moves it to `path`; with `replace` false an
+// existing target stays and the answer is false.
+Result<bool, std::string> write_through_temporary(const std::filesystem::path& path,
+                                                  std::string_view bytes, bool replace) {
   std::filesystem::path temporary;
   HANDLE file = INVALID_HANDLE_VALUE;
   // A clash with a leftover of the same random name is unlikely; try again then.
@@ -71,15 +73,29 @@ Result<void, std::string> write_file_atomic(const std::filesystem::path& path,
   // program, a virus scanner) makes the replace fail for as long as it holds
   // the file; such opens are short, so wait up to about a second before giving up.
   for (int attempt = 0;; ++attempt) {
-    if (MoveFileExW(temporary.c_str(), path.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return {};
-    }
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (MoveFileExW(temporary.c_str(), path.c_str(), flags)) return true;
     const DWORD error = GetLastError();
+    if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
+      DeleteFileW(temporary.c_str());
+      return false;
+    }
     const bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
     if (!busy || attempt == 50) return abandon(INVALID_HANDLE_VALUE, temporary, error);
     Sleep(20);
   }
+}
+
+Result<void, std::string> write_file_atomic(const std::filesystem::path& path,
+                                            std::string_view bytes) {
+  auto written = write_through_temporary(path, bytes, true);
+  if (!written) return fail(std::move(written).error());
+  return {};
+}
+
+Result<bool, std::string> write_file_atomic_new(const std::filesystem::path& path,
+                                                std::string_view bytes) {
+  return write_through_temporary(path, bytes, false);
 }
 
 }  // namespace sorvanelle::platform
