@@ -1,0 +1,203 @@
+#include "update_host.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sodium.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <asio.hpp>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/tool_runner.h"
+
+extern char** environ;
+
+namespace sorvanelle::updater::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The folder for a served path: s_server takes the path after "/" as a file
+// name relative to its working folder.
+fs::path served_file(const fs::path& root, const std::string& path) {
+  return root / "www" / fs::path(path).relative_path();
+}
+
+std::string run_or_why(const fs::path& program, const std::vector<std::string>& args) {
+  auto ran = platform::run_program(program, args);
+  if (!ran) return program.string() + ": " + ran.error();
+  if (ran->exit_code != 0) {
+    return program.string() + " exited " + std::to_string(ran->exit_code) + ": " +
+           ran->standard_error + ran->standard_output;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string read_whole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string base64(const std::string& bytes) {
+  if (sodium_init() < 0) return "";
+  std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  out.pop_back();  // the terminating NUL
+  return out;
+}
+
+UpdateHost::UpdateHost() {
+  if (!fs::exists(kOpensslProgram)) {
+    why_ = kOpensslProgram.string() + " is not installed";
+    return;
+  }
+  const fs::path dir = folder_.path();
+  fs::create_directories(dir / "www");
+  std::ofstream(dir / "leaf.ext") << "subjectAltName=DNS:" << kUpdateHost << ",DNS:" << kMirrorHost
+                                  << "\n";
+  const std::vector<std::vector<std::string>> steps = {
+      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+       "-keyout", (dir / "ca.key").string(), "-out", (dir / "ca.pem").string(), "-days", "2",
+       "-subj", "/CN=Sorvanelle Update Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+       "-addext", "keyUsage=critical,keyCertSign"},
+      {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+       (dir / "leaf.key").string(), "-out", (dir / "leaf.csr").string(), "-subj",
+       std::string("/CN=") + kUpdateHost},
+      {"x509", "-req", "-in", (dir / "leaf.csr").string(), "-CA", (dir / "ca.pem").string(),
+       "-CAkey", (dir / "ca.key").string(), "-CAcreateserial", "-out", (dir / "leaf.pem").string(),
+       "-days", "2", "-extfile", (dir / "leaf.ext").string()},
+  };
+  for (const auto& args : steps) {
+    why_ = run_or_why(kOpensslProgram, args);
+    if (!why_.empty()) return;
+  }
+  trusted_pem_ = read_whole(dir / "ca.pem");
+
+  {
+    asio::io_context io;
+    asio::ip::tcp::acceptor probe(io, {asio::ip::address_v4::loopback(), 0});
+    port_ = probe.local_endpoint().port();
+  }
+  const std::vector<std::string> args = {kOpensslProgram.string(),
+                                         "s_server",
+                                         "-quiet",
+                                         "-accept",
+                                         "127.0.0.1:" + std::to_string(port_),
+                                         "-cert",
+                                         (dir / "leaf.pem").string(),
+                                         "-key",
+                                         (dir / "leaf.key").string(),
+                                         "-HTTP"};
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const fs::path www = dir / "www";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, www.c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    why_ = "openssl s_server did not start";
+    return;
+  }
+  // Readiness, not speed: wait until it accepts connections.
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    asio::io_context io;
+    asio::ip::tcp::socket socket(io);
+    asio::error_code error;
+    socket.connect({asio::ip::address_v4::loopback(), port_}, error);
+    if (!error) {
+      pid_ = pid;
+      return;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  why_ = "openssl s_server did not accept connections";
+}
+
+UpdateHost::~UpdateHost() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void UpdateHost::serve(const std::string& path, int status, const std::string& body,
+                       const std::string& header_lines) {
+  const fs::path file = served_file(folder_.path(), path);
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << "HTTP/1.0 " << status << " Test\r\n"
+      << header_lines << "Content-Length: " << body.size() << "\r\n\r\n"
+      << body;
+}
+
+void UpdateHost::serve_redirect(const std::string& path, const std::string& location, int status) {
+  serve(path, status, "", "Location: " + location + "\r\n");
+}
+
+std::unique_ptr<platform::HttpClient> UpdateHost::client() const {
+  platform::HttpClientOptions options;
+  options.proxy = platform::ProxyPolicy::None;
+  options.deadline = 20s;
+  options.test_trusted_pem = trusted_pem_;
+  options.test_connect_to = platform::ConnectTarget{"127.0.0.1", port_};
+  return platform::make_http_client(options);
+}
+
+SigningKey::SigningKey() {
+  if (!fs::exists(kMinisignProgram)) {
+    why_ = kMinisignProgram.string() + " is not installed";
+    return;
+  }
+  const fs::path dir = folder_.path();
+  why_ = run_or_why(kMinisignProgram, {"-G", "-W", "-p", (dir / "key.pub").string(), "-s",
+                                       (dir / "key.sec").string()});
+  ok_ = why_.empty();
+}
+
+std::string SigningKey::public_key_base64() const {
+  return base64(read_whole(folder_.path() / "key.pub"));
+}
+
+std::string SigningKey::sign(const std::string& bytes, SignatureForm form) const {
+  const fs::path dir = folder_.path();
+  const fs::path file = dir / "package";
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  std::vector<std::string> args = {"-S",
+                                   "-s",
+                                   (dir / "key.sec").string(),
+                                   "-m",
+                                   file.string(),
+                                   "-x",
+                                   (dir / "package.minisig").string(),
+                                   "-t",
+                                   "SorvanelleVPN test package"};
+  if (form == SignatureForm::Legacy) args.push_back("-l");
+  const std::string why = run_or_why(kMinisignProgram, args);
+  if (!why.empty()) return "signing failed: " + why;
+  return read_whole(dir / "package.minisig");
+}
+
+std::string SigningKey::sign_base64(const std::string& bytes, SignatureForm form) const {
+  return base64(sign(bytes, form));
+}
+
+}  // namespace sorvanelle::updater::test
