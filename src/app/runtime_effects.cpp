@@ -6,8 +6,8 @@
 
 namespace sorvanelle::app {
 
-Result<void, std::string> RuntimeEffects::apply_autostart(bool) {
-  return {};
+Result<void, std::string> RuntimeEffects::apply_autostart(bool enabled) {
+  return sorvanelle::apply_autostart(app_, enabled);
 }
 
 bool RuntimeEffects::core_running(CoreRuntimeState& state) {
@@ -18,6 +18,8 @@ void RuntimeEffects::apply_network_policy(bool core_running) {
   sorvanelle::apply_network_policy(app_, core_running);
 }
 
-void RuntimeEffects::refresh_tray_menu(bool) {}
+void RuntimeEffects::refresh_tray_menu(bool core_running) {
+  if (tray_refresh_) tray_refresh_(core_running);
+}
 
 }  // namespace sorvanelle::app

@@ -4,6 +4,8 @@
 // and the network policy follows. The tray belongs to the desktop shell; in a
 // program without one (the command-line tool) that step does nothing.
 
+#include <functional>
+
 #include "runtime/core_runtime_state.h"
 #include "settings/app.h"
 #include "settings/settings_effects.h"
@@ -18,8 +20,12 @@ class RuntimeEffects final : public SettingsEffects {
   void apply_network_policy(bool core_running) override;
   void refresh_tray_menu(bool core_running) override;
 
+  // The desktop shell's tray refresh, once the shell exists.
+  void use_tray(std::function<void(bool connected)> refresh) { tray_refresh_ = std::move(refresh); }
+
  private:
   App& app_;
+  std::function<void(bool connected)> tray_refresh_;
 };
 
 }  // namespace sorvanelle::app

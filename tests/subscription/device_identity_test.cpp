@@ -80,10 +80,15 @@ TEST_F(IdentityFile, ConcurrentFirstFetchesAgreeOnOneIdentity) {
     std::vector<std::string> seen(4);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < seen.size(); ++i) {
-      threads.emplace_back([&, i] { seen[i] = text_or(load_or_create_hwid(h.app), "failed"); });
+      threads.emplace_back([&, i] {
+        auto hwid = load_or_create_hwid(h.app);
+        seen[i] = hwid ? *hwid : settings_error_text(hwid.error());
+      });
     }
     for (auto& t : threads) t.join();
-    EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), 1u) << "round " << round;
+    EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), 1u)
+        << "round " << round << ": " << seen[0] << " " << seen[1] << " " << seen[2] << " "
+        << seen[3];
     EXPECT_EQ(stored(), seen[0]);
   }
 }

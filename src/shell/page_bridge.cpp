@@ -1,0 +1,75 @@
+#include "shell/page_bridge.h"
+
+#include <nlohmann/json.hpp>
+
+#include "base/json_reader.h"
+#include "base/json_writer.h"
+
+namespace sorvanelle::shell {
+
+Result<PageMessage, std::string> read_page_message(std::string_view text) {
+  auto parsed = parse_json(text);
+  if (!parsed) return fail("invalid message: " + parsed.error().text());
+  if (parsed->kind != JsonValue::Kind::Object)
+    return fail(std::string("invalid message: not an object"));
+  const JsonValue* command = parsed->find("command");
+  if (command == nullptr || command->kind != JsonValue::Kind::String || command->text.empty()) {
+    return fail(std::string("invalid message: `command` must be a non-empty text"));
+  }
+  PageMessage message;
+  message.command = command->text;
+  message.args.kind = JsonValue::Kind::Object;
+  if (const JsonValue* args = parsed->find("args"); args != nullptr && !args->is_null()) {
+    if (args->kind != JsonValue::Kind::Object) {
+      return fail(std::string("invalid message: `args` must be an object"));
+    }
+    message.args = *args;
+  }
+  return message;
+}
+
+void handle_page_message(BridgeTargets& targets, std::string_view text, app::Origin origin,
+                         PageReply reply) {
+  auto message = read_page_message(text);
+  if (!message) {
+    reply(false, message.error());
+    return;
+  }
+  if (is_shell_operation(message->command)) {
+    auto result = run_shell_operation(targets.context, targets.window, message->command, origin,
+                                      message->args);
+    if (!result) {
+      reply(false, shell_operation_error_text(result.error()));
+      return;
+    }
+    auto json = to_compact_text(*result);
+    if (!json) {
+      reply(false, json.error());
+      return;
+    }
+    reply(true, std::move(*json));
+    return;
+  }
+  CommandCall call{message->command, std::move(message->args), targets.context.window.label,
+                   Responder([reply = std::move(reply)](bool ok, std::string json) {
+                     reply(ok, ok ? std::move(json) : failure_text(json));
+                   })};
+  invoke_handler(targets.dispatch, call);
+}
+
+std::string failure_text(const std::string& json) {
+  auto value = parse_json(json);
+  if (value && value->kind == JsonValue::Kind::String) return value->text;
+  return json;
+}
+
+std::string page_event_script(std::string_view event) {
+  // dump() escapes the name into a valid JavaScript string literal; a name
+  // that is not UTF-8 is replaced rather than breaking the script.
+  const std::string name = nlohmann::json(std::string(event))
+                               .dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  return "window.dispatchEvent(new CustomEvent(\"sorvanelle:event\", {detail: {event: " + name +
+         ", payload: null}}));";
+}
+
+}  // namespace sorvanelle::shell

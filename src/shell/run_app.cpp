@@ -1,0 +1,111 @@
+#include "shell/run_app.h"
+
+#include <gtk/gtk.h>
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+
+#include "app/app_context.h"
+#include "app/app_hooks.h"
+#include "app/runtime_effects.h"
+#include "app/system_app.h"
+#include "commands/async_runtime.h"
+#include "commands/dispatcher.h"
+#include "page/embedded_page.h"
+#include "platform/paths.h"
+#include "shell/gtk_shell.h"
+#include "shell/test_hooks.h"
+
+namespace sorvanelle::shell {
+namespace {
+
+// nlohmann's writer recurses once per nesting level; the context's updater
+// settings go through it, so the context is built where the stack is known.
+constexpr std::size_t kContextStackBytes = 8388608;
+
+void* build_context_thread(void* out) {
+  try {
+    *static_cast<std::optional<app::AppContext>*>(out) = app::build_app_context();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "failed to build the application context: %s\n", error.what());
+    std::fflush(stderr);
+    std::_Exit(101);
+  }
+  return nullptr;
+}
+
+[[noreturn]] void stop(const char* message) {
+  std::fprintf(stderr, "%s\n", message);
+  std::fflush(stderr);
+  std::_Exit(101);
+}
+
+app::AppContext build_context_on_own_thread() {
+  std::optional<app::AppContext> context;
+  pthread_attr_t attributes;
+  pthread_t thread;
+  if (pthread_attr_init(&attributes) != 0 ||
+      pthread_attr_setstacksize(&attributes, kContextStackBytes) != 0 ||
+      pthread_create(&thread, &attributes, build_context_thread, &context) != 0) {
+    stop("unable to create thread with 8MiB stack");
+  }
+  pthread_attr_destroy(&attributes);
+  pthread_join(thread, nullptr);
+  if (!context) stop("failed to build the application context");
+  return std::move(*context);
+}
+
+int fail_to_run(const std::string& why) {
+  std::fprintf(stderr, "error while running SorvanelleVPN: %s\n", why.c_str());
+  std::fflush(stderr);
+  return 1;
+}
+
+PageSource embedded_page_source() {
+  return [](std::string_view path) { return page::decode_embedded_file(path); };
+}
+
+}  // namespace
+
+int run_app() {
+  const app::AppContext context = build_context_on_own_thread();
+
+  App app;
+  app::SystemServices services;
+  app::use_system_services(app, services);
+  app::RuntimeEffects effects(app);
+  app.settings_effects = &effects;
+  CoreRuntimeState state;
+  AsyncRuntime runtime;
+  DispatchContext dispatch{app, state, runtime};
+  const std::optional<test_hooks::Options> test_options =
+      test_hooks::read_options(platform::process_arguments());
+
+  // GTK reads no arguments of ours: the program's only flag is --autostart.
+  if (!gtk_init_check(nullptr, nullptr)) return fail_to_run("cannot open the display");
+
+  PageSource source = test_options && test_options->page_dir
+                          ? test_hooks::page_source(*test_options)
+                          : embedded_page_source();
+  auto shell = GtkShell::create(
+      {context, dispatch, std::move(source), test_options ? &*test_options : nullptr});
+  if (!shell) return fail_to_run(shell.error());
+  GtkShell& desktop = **shell;
+  effects.use_tray([&desktop](bool connected) { desktop.refresh_tray(connected); });
+  desktop.run_when_ready([&app, &desktop] { return app::setup_app(app, desktop); });
+
+  const int status = desktop.run();
+  // The safety net of the runtime slot: a core still held is stopped with its
+  // proxy put back. Tasks still running are abandoned: the process ends here
+  // without waiting for them.
+  app::drop_core_runtime_state(app, state);
+  // Takes the tray and its private image folder away.
+  shell->reset();
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+}  // namespace sorvanelle::shell
