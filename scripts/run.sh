@@ -7,12 +7,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh >&2
+# The page is embedded into the program at build time; configuring needs it.
+[ -f ui/dist/index.html ] || bash scripts/build-page.sh >&2
 cmake --preset linux >&2
 if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then
   cmake --build --preset linux --target sorvanelle-cli >&2
   exec build/linux/src/sorvanelle-cli "$@"
 fi
-# The page is embedded into the program at build time.
 bash scripts/build-page.sh >&2
 cmake --build --preset linux --target sorvanelle >&2
 exec build/linux/src/sorvanelle "$@"
