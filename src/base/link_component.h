@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,10 @@ using LinkQuery = std::map<std::string, std::string, std::less<>>;
 // pair at its first "=". Pairs without "=" are skipped; of two pairs with
 // the same key the later one wins.
 LinkQuery parse_link_query(std::string_view query);
+
+// What parse_link_query(query) maps `key` to, or none, without building the
+// map: readers that want one or two keys of a long query (pbk, spx and path
+// values run to hundreds of bytes) decode only the value they keep.
+std::optional<std::string> link_query_value(std::string_view query, std::string_view key);
 
 }  // namespace sorvanelle

@@ -1,6 +1,7 @@
 #include "base/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace sorvanelle {
 namespace {
@@ -53,6 +54,21 @@ std::size_t decode_one(std::string_view s, std::size_t pos, char32_t& out) {
   return length;
 }
 
+// The first position at or after `pos` that holds a byte of 0x80 or above.
+// Links, JSON and most names are ASCII throughout, so eight bytes are tested
+// at a time before anything is decoded.
+std::size_t skip_ascii(std::string_view s, std::size_t pos) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  while (pos + 8 <= s.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + pos, 8);
+    if (word & kHighBits) break;
+    pos += 8;
+  }
+  while (pos < s.size() && static_cast<std::uint8_t>(s[pos]) < 0x80) ++pos;
+  return pos;
+}
+
 }  // namespace
 
 void append_utf8(std::string& out, char32_t cp) {
@@ -76,6 +92,8 @@ void append_utf8(std::string& out, char32_t cp) {
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
+    pos = skip_ascii(bytes, pos);
+    if (pos == bytes.size()) break;
     char32_t cp;
     const std::size_t used = decode_one(bytes, pos, cp);
     if (cp == kReplacement && !(used == 3 && bytes.substr(pos, 3) == "\xEF\xBF\xBD")) return false;

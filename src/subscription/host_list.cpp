@@ -78,10 +78,14 @@ std::vector<HostSnapshot> build_host_list(std::string_view body,
   const std::string text = decoded_or_plain(body);
   const std::string_view start = trim_leading_white_space(text);
   if (!start.empty() && (start.front() == '{' || start.front() == '[')) {
-    if (auto hosts = hosts_from_json_body(text)) return dedupe_host_names(std::move(*hosts));
-    if (start.front() == '{') {
-      auto hosts = hosts_from_xray_config(text, labels);
-      if (!hosts.empty()) return dedupe_host_names(std::move(hosts));
+    // Read once: a body that holds no host objects is tried as an Xray
+    // configuration, and a large one should not be read twice for that.
+    if (const auto value = parse_json(text)) {
+      if (auto hosts = hosts_from_json_value(*value)) return dedupe_host_names(std::move(*hosts));
+      if (start.front() == '{') {
+        auto hosts = hosts_from_xray_value(*value, labels);
+        if (!hosts.empty()) return dedupe_host_names(std::move(hosts));
+      }
     }
   }
   std::vector<HostSnapshot> hosts = hosts_from_lines(text);

@@ -36,7 +36,7 @@ std::optional<std::string> raw_config_of(const JsonValue& element) {
 
 std::string protocol_of_raw(const std::optional<std::string>& raw) {
   if (!raw) return "UNSUPPORTED";
-  if (auto link_host = host_from_share_link(*raw, 0)) return std::move(link_host->protocol);
+  if (auto link_protocol = share_link_protocol_of(*raw)) return std::move(*link_protocol);
   const auto value = parse_json(*raw);
   if (!value) return "UNSUPPORTED";
   const JsonValue* outbounds = member_of_kind(*value, "outbounds", JsonValue::Kind::Array);
@@ -88,9 +88,13 @@ std::optional<HostSnapshot> host_from_json_object(const JsonValue& element, std:
 std::optional<std::vector<HostSnapshot>> hosts_from_json_body(std::string_view text) {
   const auto value = parse_json(text);
   if (!value) return std::nullopt;
-  const JsonValue* list = member_of_kind(*value, "hosts", JsonValue::Kind::Array);
-  if (!list) list = member_of_kind(*value, "servers", JsonValue::Kind::Array);
-  if (!list && value->kind == JsonValue::Kind::Array) list = &*value;
+  return hosts_from_json_value(*value);
+}
+
+std::optional<std::vector<HostSnapshot>> hosts_from_json_value(const JsonValue& value) {
+  const JsonValue* list = member_of_kind(value, "hosts", JsonValue::Kind::Array);
+  if (!list) list = member_of_kind(value, "servers", JsonValue::Kind::Array);
+  if (!list && value.kind == JsonValue::Kind::Array) list = &value;
   if (!list) return std::nullopt;
   auto hosts = hosts_from_json_array(list->items);
   if (hosts.empty()) return std::nullopt;

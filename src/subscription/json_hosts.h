@@ -16,6 +16,9 @@ namespace sorvanelle {
 // a named host object.
 std::optional<std::vector<HostSnapshot>> hosts_from_json_body(std::string_view text);
 
+// The same for a body already read, so that one reading serves every JSON form.
+std::optional<std::vector<HostSnapshot>> hosts_from_json_value(const JsonValue& value);
+
 // One host per named object; an element's position counts for its id even
 // when earlier elements gave no host.
 std::vector<HostSnapshot> hosts_from_json_array(const std::vector<JsonValue>& elements);

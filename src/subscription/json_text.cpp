@@ -4,16 +4,40 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/json_record.h"
-
 namespace sorvanelle {
 namespace {
 
 // nlohmann::json keeps object members in a std::map, which is the byte-order
-// sorting the written texts need; converting the document-order value into
-// it sorts every object.
+// sorting the written texts need; building the value into it sorts every
+// object. Built directly rather than through the document-order form, which
+// cost as much again for every outbound of a large configuration. Of two
+// members with one key the later wins, as it did through that form.
 nlohmann::json to_sorted_json(const JsonValue& value) {
-  return nlohmann::json(json_detail::to_ordered_json(value));
+  switch (value.kind) {
+    case JsonValue::Kind::Null:
+      return nullptr;
+    case JsonValue::Kind::Bool:
+      return value.boolean;
+    case JsonValue::Kind::Integer:
+      return value.integer;
+    case JsonValue::Kind::Unsigned:
+      return value.unsigned_;
+    case JsonValue::Kind::Float:
+      return value.floating;
+    case JsonValue::Kind::String:
+      return value.text;
+    case JsonValue::Kind::Array: {
+      auto out = nlohmann::json::array();
+      for (const JsonValue& item : value.items) out.push_back(to_sorted_json(item));
+      return out;
+    }
+    case JsonValue::Kind::Object: {
+      auto out = nlohmann::json::object();
+      for (const auto& [key, member] : value.members) out[key] = to_sorted_json(member);
+      return out;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace

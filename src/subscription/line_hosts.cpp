@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "base/link_component.h"
 #include "base/white_space.h"
 #include "subscription/country_names.h"
 #include "subscription/host_kind.h"
@@ -17,6 +18,15 @@ namespace {
 
 constexpr std::array<std::string_view, 8> kShareLinkSchemes = {
     "VLESS", "VMESS", "TROJAN", "SS", "HTTP", "SOCKS", "HYSTERIA2", "HY2"};
+
+// The scheme upper-cased when it is one of the share-link schemes.
+std::optional<std::string> known_share_link_scheme(std::string_view written) {
+  std::string scheme = ascii_upper(trim_white_space(written));
+  for (const std::string_view candidate : kShareLinkSchemes) {
+    if (scheme == candidate) return scheme;
+  }
+  return std::nullopt;
+}
 
 // The name a link gives, or "<host> #<n>" for a link without one, so that a
 // list of nameless links to one address still tells its entries apart.
@@ -39,12 +49,11 @@ std::string share_link_protocol(std::string_view link, const std::string& scheme
   if (question != std::string_view::npos) {
     std::string_view query = link.substr(question + 1);
     query = query.substr(0, query.find('#'));
-    const auto pairs = parse_query_pairs(query);
-    const auto type = pairs->find("type");
-    if (type != pairs->end() && !trim_white_space(type->second).empty()) {
-      const std::string lower = ascii_lower(type->second);
+    const auto type = link_query_value(query, "type");
+    if (type && !trim_white_space(*type).empty()) {
+      const std::string lower = ascii_lower(*type);
       if (lower != "tcp" && lower != "raw") {
-        const std::string upper = ascii_upper(type->second);
+        const std::string upper = ascii_upper(*type);
         return scheme + " | " + upper + " | " + (upper == "XHTTP" ? "XRAY" : "SUB");
       }
     }
@@ -72,14 +81,20 @@ HostSnapshot host_named(std::string_view name_text, std::string_view raw, std::s
 std::optional<HostSnapshot> host_from_share_link(std::string_view link, std::size_t index) {
   const std::size_t separator = link.find("://");
   if (separator == std::string_view::npos) return std::nullopt;
-  const std::string scheme = ascii_upper(trim_white_space(link.substr(0, separator)));
-  bool known = false;
-  for (const std::string_view candidate : kShareLinkSchemes) known = known || scheme == candidate;
-  if (!known) return std::nullopt;
+  const auto scheme = known_share_link_scheme(link.substr(0, separator));
+  if (!scheme) return std::nullopt;
   const std::string name = share_link_name_text(link, link.substr(separator + 3), index);
   HostSnapshot host = host_named(name, link, index);
-  host.protocol = share_link_protocol(link, scheme);
+  host.protocol = share_link_protocol(link, *scheme);
   return host;
+}
+
+std::optional<std::string> share_link_protocol_of(std::string_view link) {
+  const std::size_t separator = link.find("://");
+  if (separator == std::string_view::npos) return std::nullopt;
+  const auto scheme = known_share_link_scheme(link.substr(0, separator));
+  if (!scheme) return std::nullopt;
+  return share_link_protocol(link, *scheme);
 }
 
 std::optional<HostSnapshot> host_from_clash_line(std::string_view line, std::size_t index) {

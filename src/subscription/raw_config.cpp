@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/json_reader.h"
+#include "base/link_component.h"
 #include "base/white_space.h"
 #include "subscription/host_kind.h"
 #include "subscription/json_text.h"
@@ -80,11 +81,10 @@ std::optional<std::string> description_in_query(std::string_view raw) {
   if (question == std::string_view::npos) return std::nullopt;
   std::string_view query = raw.substr(question + 1);
   query = query.substr(0, query.find('#'));
-  const auto pairs = parse_query_pairs(query);
-  auto found = pairs->find("serverDescription");
-  if (found == pairs->end()) found = pairs->find("server_description");
-  if (found == pairs->end()) return std::nullopt;
-  return decode_description_text(found->second);
+  auto found = link_query_value(query, "serverDescription");
+  if (!found) found = link_query_value(query, "server_description");
+  if (!found) return std::nullopt;
+  return decode_description_text(*found);
 }
 
 bool smart_group_is_usable(const JsonValue& group) {
@@ -96,6 +96,15 @@ bool smart_group_is_usable(const JsonValue& group) {
     if (raw && raw->kind == JsonValue::Kind::String && is_usable_raw_config(raw->text)) return true;
   }
   return false;
+}
+
+// Without a backslash every key is written as it reads, so a text naming
+// neither member cannot pass. Each label of a large list is tested, and most
+// are label objects that would otherwise be read whole only to fail.
+bool may_name_usable_members(std::string_view text) {
+  return text.find('\\') != std::string_view::npos ||
+         text.find("\"outbounds\"") != std::string_view::npos ||
+         text.find("\"sorvanelleSmart\"") != std::string_view::npos;
 }
 
 }  // namespace
@@ -119,6 +128,7 @@ bool is_usable_raw_config(std::string_view text) {
   for (const std::string_view scheme : {"vless://", "hysteria2://", "trojan://"}) {
     if (starts_with_ignoring_ascii_case(trimmed, scheme)) return true;
   }
+  if (!may_name_usable_members(text)) return false;
   const auto value = parse_json(text);
   if (!value) return false;
   const JsonValue* smart = value->find("sorvanelleSmart");

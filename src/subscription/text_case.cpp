@@ -45,15 +45,25 @@ char ascii_to_lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
+std::size_t ascii_run_length(std::string_view text) {
+  std::size_t length = 0;
+  while (length < text.size() && static_cast<unsigned char>(text[length]) < 0x80) ++length;
+  return length;
+}
+
 }  // namespace
 
 std::string to_upper_unicode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      out.push_back(ascii_to_upper(text[pos]));
-      ++pos;
+    // Names are mostly ASCII: a run of it is copied whole and raised in place.
+    const std::size_t run = ascii_run_length(text.substr(pos));
+    if (run > 0) {
+      const std::size_t start = out.size();
+      out.append(text, pos, run);
+      for (std::size_t i = start; i < out.size(); ++i) out[i] = ascii_to_upper(out[i]);
+      pos += run;
       continue;
     }
     const CodePointAt c = code_point_at(text, pos);

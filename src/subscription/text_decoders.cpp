@@ -1,5 +1,6 @@
 #include "subscription/text_decoders.h"
 
+#include <array>
 #include <cstdint>
 
 #include "base/utf8.h"
@@ -9,35 +10,65 @@
 namespace sorvanelle {
 namespace {
 
-int base64_symbol_value(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+' || c == '-') return 62;
-  if (c == '/' || c == '_') return 63;
-  return -1;
+// What each byte means to the lenient decoder. One table lookup per byte
+// instead of a chain of range tests: bodies of several megabytes are decoded
+// whole before anything else is read from them.
+constexpr std::uint8_t kSkip = 0xFD;     // ASCII blanks between symbols
+constexpr std::uint8_t kEnd = 0xFE;      // "=": the data ends here
+constexpr std::uint8_t kInvalid = 0xFF;  // not base64 at all
+
+constexpr std::array<std::uint8_t, 256> make_base64_table() {
+  std::array<std::uint8_t, 256> table{};
+  table.fill(kInvalid);
+  for (int i = 0; i < 26; ++i) {
+    table['A' + i] = static_cast<std::uint8_t>(i);
+    table['a' + i] = static_cast<std::uint8_t>(26 + i);
+  }
+  for (int i = 0; i < 10; ++i) table['0' + i] = static_cast<std::uint8_t>(52 + i);
+  table['+'] = table['-'] = 62;
+  table['/'] = table['_'] = 63;
+  for (const char blank : {'\t', '\n', '\f', '\r', ' '})
+    table[static_cast<unsigned char>(blank)] = kSkip;
+  table['='] = kEnd;
+  return table;
 }
+
+constexpr std::array<std::uint8_t, 256> kBase64Table = make_base64_table();
 
 }  // namespace
 
 std::optional<std::string> decode_base64_lenient(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() / 4 * 3 + 3);
-  std::uint32_t bits = 0;
-  int pending = 0;
+  // Written through a pointer into a buffer sized for the most the text can
+  // give, and cut to length at the end.
+  std::string out(text.size() / 4 * 3 + 3, '\0');
+  char* write = out.data();
+  std::uint32_t quad = 0;  // the symbols of the group of four being read
+  int symbols = 0;
   for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ') continue;
-    if (c == '=') break;
-    const int value = base64_symbol_value(c);
-    if (value < 0) return std::nullopt;
-    bits = ((bits << 6) | static_cast<std::uint32_t>(value)) & 0xFFFFFF;
-    pending += 6;
-    if (pending >= 8) {
-      pending -= 8;
-      out.push_back(static_cast<char>((bits >> pending) & 0xFF));
+    const std::uint8_t value = kBase64Table[static_cast<unsigned char>(ch)];
+    if (value < 64) {
+      quad = (quad << 6) | value;
+      if (++symbols == 4) {
+        *write++ = static_cast<char>(quad >> 16);
+        *write++ = static_cast<char>(quad >> 8);
+        *write++ = static_cast<char>(quad);
+        quad = 0;
+        symbols = 0;
+      }
+    } else if (value == kEnd) {
+      break;
+    } else if (value == kInvalid) {
+      return std::nullopt;
     }
   }
+  // Two symbols hold one whole byte and three hold two; a lone symbol holds
+  // none, and the bits past the last whole byte are dropped.
+  if (symbols == 2) *write++ = static_cast<char>(quad >> 4);
+  if (symbols == 3) {
+    *write++ = static_cast<char>(quad >> 10);
+    *write++ = static_cast<char>(quad >> 2);
+  }
+  out.resize(static_cast<std::size_t>(write - out.data()));
   if (!is_valid_utf8(out)) return std::nullopt;
   return out;
 }

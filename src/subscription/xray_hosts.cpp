@@ -122,7 +122,11 @@ std::vector<HostSnapshot> hosts_from_labels(const std::vector<JsonValue>& outbou
     HostSnapshot host;
     host.kind = classify_host_kind(label.name);
     host.rawConfig = choose_raw_config(label.raw, match);
-    host.description = server_description_of(*host.rawConfig, host.kind);
+    // A wrapped outbound holds nothing but "outbounds", so reading it back for
+    // a description could only ever give the kind's own.
+    host.description = match && *host.rawConfig == *match
+                           ? host_kind_description(host.kind)
+                           : server_description_of(*host.rawConfig, host.kind);
     host.id = host_id_slug(label.name, hosts.size());
     host.name = label.name;
     host.countryCode = label.countryCode;
@@ -140,7 +144,12 @@ std::vector<HostSnapshot> hosts_from_xray_config(std::string_view text,
                                                  const std::vector<HostLabel>& labels) {
   const auto value = parse_json(text);
   if (!value) return {};
-  const JsonValue* outbounds = value->find("outbounds");
+  return hosts_from_xray_value(*value, labels);
+}
+
+std::vector<HostSnapshot> hosts_from_xray_value(const JsonValue& value,
+                                                const std::vector<HostLabel>& labels) {
+  const JsonValue* outbounds = value.find("outbounds");
   if (!outbounds || outbounds->kind != JsonValue::Kind::Array) return {};
   if (!labels.empty()) {
     auto hosts = hosts_from_labels(outbounds->items, labels);

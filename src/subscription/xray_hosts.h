@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_value.h"
 #include "subscription/host_snapshot.h"
 
 namespace sorvanelle {
@@ -14,5 +15,9 @@ namespace sorvanelle {
 // nothing in it qualifies. An empty `labels` reads the outbounds alone.
 std::vector<HostSnapshot> hosts_from_xray_config(std::string_view text,
                                                  const std::vector<HostLabel>& labels);
+
+// The same for a configuration already read.
+std::vector<HostSnapshot> hosts_from_xray_value(const JsonValue& value,
+                                                const std::vector<HostLabel>& labels);
 
 }  // namespace sorvanelle
