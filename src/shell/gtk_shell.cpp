@@ -51,6 +51,7 @@ struct GtkShell::Parts : WindowControl {
   DispatchContext* dispatch = nullptr;
   PageSource page_source;
   const test_hooks::Options* test_options = nullptr;
+  UpdaterOperations* updater = nullptr;
   std::thread::id loop_thread = std::this_thread::get_id();
 
   GtkWidget* window = nullptr;
@@ -278,7 +279,7 @@ struct GtkShell::Parts : WindowControl {
         parts->answer(pending, ok, answer_text);
       });
     };
-    BridgeTargets targets{*parts->context, *parts, *parts->dispatch};
+    BridgeTargets targets{*parts->context, *parts, *parts->dispatch, parts->updater};
     handle_page_message(targets, text, origin, std::move(on_answer));
     return TRUE;
   }
@@ -315,6 +316,7 @@ Result<std::unique_ptr<GtkShell>, std::string> GtkShell::create(ShellSetup setup
   parts.dispatch = &setup.dispatch;
   parts.page_source = std::move(setup.page_source);
   parts.test_options = setup.test_options;
+  parts.updater = setup.updater;
   const app::WindowConfig& config = setup.context.window;
 
   WebKitWebContext* web_context = webkit_web_context_get_default();
@@ -334,10 +336,19 @@ Result<std::unique_ptr<GtkShell>, std::string> GtkShell::create(ShellSetup setup
     return fail(std::string("cannot open the page's command channel"));
   }
 
-  GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                                   "user-content-manager", content, nullptr));
+  // Test builds under WebKitWebDriver: the driver's session gets this view.
+  const bool driven = setup.test_options != nullptr && setup.test_options->automation;
+  GtkWidget* view_widget = GTK_WIDGET(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                   content, "is-controlled-by-automation", driven ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   parts.view = WEBKIT_WEB_VIEW(view_widget);
+  if (driven) {
+    test_hooks::allow_automation(*setup.test_options,
+                                 reinterpret_cast<NativeWebContext*>(web_context),
+                                 reinterpret_cast<NativeWebView*>(parts.view),
+                                 setup.context.identity, [&parts] { parts.close(); });
+  }
   WebKitSettings* settings = webkit_web_view_get_settings(parts.view);
   webkit_settings_set_enable_developer_extras(settings, build::kTestBuild);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);

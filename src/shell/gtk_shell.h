@@ -14,6 +14,7 @@
 #include "commands/dispatcher.h"
 #include "shell/page_files.h"
 #include "shell/test_hooks.h"
+#include "shell/updater_operations.h"
 
 namespace sorvanelle::shell {
 
@@ -23,6 +24,8 @@ struct ShellSetup {
   PageSource page_source;
   // Set only in test builds started with a test flag.
   const test_hooks::Options* test_options = nullptr;
+  // The page's updater operations; without it they answer "not available".
+  UpdaterOperations* updater = nullptr;
 };
 
 class GtkShell final : public app::Shell {

@@ -36,6 +36,15 @@ void handle_page_message(BridgeTargets& targets, std::string_view text, app::Ori
     return;
   }
   if (is_shell_operation(message->command)) {
+    // Off the loop: the updater waits on the network. The grant is checked
+    // here as run_shell_operation would, before anything runs.
+    if (const auto operation = updater_operation_of(message->command);
+        operation && targets.updater != nullptr &&
+        app::may_call(targets.context.page_permissions, message->command,
+                      targets.context.window.label, origin)) {
+      targets.updater->start(targets.dispatch.runtime, std::string(*operation), std::move(reply));
+      return;
+    }
     auto result = run_shell_operation(targets.context, targets.window, message->command, origin,
                                       message->args);
     if (!result) {

@@ -15,6 +15,7 @@
 #include "base/json_value.h"
 #include "base/result.h"
 #include "commands/dispatcher.h"
+#include "shell/updater_operations.h"
 #include "shell/window_operations.h"
 
 namespace sorvanelle::shell {
@@ -38,6 +39,9 @@ struct BridgeTargets {
   const app::AppContext& context;
   WindowControl& window;
   DispatchContext& dispatch;
+  // The granted updater operations run here; without it they answer that
+  // this program does not carry them.
+  UpdaterOperations* updater = nullptr;
 };
 
 // Runs on the event loop's thread. `origin` is Local only when the calling

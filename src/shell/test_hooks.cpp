@@ -9,12 +9,16 @@
 #undef None
 #undef Status
 
+#include <charconv>
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include "base/json_writer.h"
 #include "build_settings.h"
+#include "platform/http_client.h"
+#include "settings/app.h"
+#include "shell/automation.h"
 
 static_assert(sorvanelle::build::kTestBuild, "the shell's test hooks are for test builds only");
 
@@ -125,12 +129,22 @@ Json to_json(const JsonValue& value) {
 
 std::optional<Options> read_options(const std::vector<std::optional<std::string>>& arguments) {
   Options options;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    if (arguments[i] && *arguments[i] == "--automation") options.automation = true;
+  }
   for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
     if (!arguments[i] || !arguments[i + 1]) continue;
     if (*arguments[i] == "--test-report") options.report = *arguments[i + 1];
     if (*arguments[i] == "--test-page") options.page_dir = *arguments[i + 1];
+    if (*arguments[i] == "--test-update-connect") options.update_connect = *arguments[i + 1];
+    if (*arguments[i] == "--test-update-trust") options.update_trust = *arguments[i + 1];
+    if (*arguments[i] == "--test-vendor-connect") options.vendor_connect = *arguments[i + 1];
+    if (*arguments[i] == "--test-vendor-trust") options.vendor_trust = *arguments[i + 1];
   }
-  if (!options.report && !options.page_dir) return std::nullopt;
+  if (!options.report && !options.page_dir && !options.automation && !options.vendor_connect &&
+      !options.vendor_trust && !options.update_connect && !options.update_trust) {
+    return std::nullopt;
+  }
   return options;
 }
 
@@ -145,6 +159,73 @@ PageSource page_source(const Options& options) {
     bytes << file.rdbuf();
     return bytes.str();
   };
+}
+
+Result<void, std::string> route_subscription_client(const Options& options, App& app) {
+  if (!options.vendor_connect && !options.vendor_trust) return {};
+  if (!options.vendor_connect || !options.vendor_trust) {
+    return fail(std::string("--test-vendor-connect and --test-vendor-trust go together"));
+  }
+  const std::string_view target = *options.vendor_connect;
+  constexpr std::string_view kLoopback = "127.0.0.1:";
+  unsigned port = 0;
+  const char* digits = target.data() + kLoopback.size();
+  const char* end = target.data() + target.size();
+  const auto parsed = target.starts_with(kLoopback) ? std::from_chars(digits, end, port)
+                                                    : std::from_chars_result{digits, std::errc()};
+  if (!target.starts_with(kLoopback) || parsed.ec != std::errc() || parsed.ptr != end ||
+      digits == end || port == 0 || port > 65535) {
+    return fail("--test-vendor-connect takes 127.0.0.1:<port>, not " + std::string(target));
+  }
+  std::ifstream file(*options.vendor_trust, std::ios::binary);
+  std::ostringstream pem;
+  pem << file.rdbuf();
+  if (!file || pem.str().empty()) {
+    return fail("cannot read the test CA " + options.vendor_trust->string());
+  }
+  app.adjust_subscription_client = [pem = pem.str(), port = static_cast<std::uint16_t>(port)](
+                                       platform::HttpClientOptions& client) {
+    client.proxy = platform::ProxyPolicy::None;
+    client.test_connect_to = platform::ConnectTarget{"127.0.0.1", port};
+    client.test_trusted_pem = pem;
+  };
+  return {};
+}
+
+void allow_automation(const Options& options, NativeWebContext* context, NativeWebView* view,
+                      const app::AppIdentity& identity, std::function<void()> close_window) {
+  if (!options.automation) return;
+  automation::allow(
+      {context, view, identity.product_name, identity.version, std::move(close_window)});
+}
+
+Result<void, std::string> route_update_client(const Options& options,
+                                              platform::HttpClientOptions& client) {
+  if (!options.update_connect && !options.update_trust) return {};
+  if (!options.update_connect || !options.update_trust) {
+    return fail(std::string("--test-update-connect and --test-update-trust go together"));
+  }
+  // Loopback only, as for the vendor stand-in.
+  const std::string_view target = *options.update_connect;
+  constexpr std::string_view kLoopback = "127.0.0.1:";
+  unsigned port = 0;
+  const char* digits = target.data() + std::min(kLoopback.size(), target.size());
+  const char* end = target.data() + target.size();
+  const auto parsed = std::from_chars(digits, end, port);
+  if (!target.starts_with(kLoopback) || parsed.ec != std::errc() || parsed.ptr != end ||
+      digits == end || port == 0 || port > 65535) {
+    return fail("--test-update-connect takes 127.0.0.1:<port>, not " + std::string(target));
+  }
+  std::ifstream file(*options.update_trust, std::ios::binary);
+  std::ostringstream pem;
+  pem << file.rdbuf();
+  if (!file || pem.str().empty()) {
+    return fail("cannot read the test CA " + options.update_trust->string());
+  }
+  client.proxy = platform::ProxyPolicy::None;
+  client.test_connect_to = platform::ConnectTarget{"127.0.0.1", static_cast<std::uint16_t>(port)};
+  client.test_trusted_pem = pem.str();
+  return {};
 }
 
 void report(const Options& options, const nlohmann::ordered_json& record) {

@@ -17,20 +17,40 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/app_context.h"
 #include "base/json_value.h"
 #include "base/result.h"
+#include "platform/http_client.h"
 #include "shell/page_files.h"
+
+namespace sorvanelle {
+struct App;
+}
 
 namespace sorvanelle::shell {
 
 // The shell's top-level window as the hooks receive it (a GtkWindow).
 struct NativeWindow;
+// Its web context and view (see shell/automation.h).
+struct NativeWebContext;
+struct NativeWebView;
 
 namespace test_hooks {
 
 struct Options {
   std::optional<std::filesystem::path> report;
   std::optional<std::filesystem::path> page_dir;
+  // --automation (WebKitWebDriver adds it): see shell/automation.h.
+  bool automation = false;
+  // --test-vendor-connect 127.0.0.1:<port> and --test-vendor-trust <PEM file>:
+  // the subscription client goes to the vendor stand-in instead of the host
+  // named in the link, and trusts the stand-in's test CA.
+  std::optional<std::string> vendor_connect;
+  std::optional<std::filesystem::path> vendor_trust;
+  // --test-update-connect 127.0.0.1:<port> and --test-update-trust <PEM file>:
+  // the same for the updater's client and a loopback update host.
+  std::optional<std::string> update_connect;
+  std::optional<std::filesystem::path> update_trust;
 };
 
 // Nothing in a release build, or when no test flag is given.
@@ -38,6 +58,22 @@ std::optional<Options> read_options(const std::vector<std::optional<std::string>
 
 // The test page's files, for the paths the context's table lists.
 PageSource page_source(const Options& options);
+
+// Sets app.adjust_subscription_client from the vendor options (nothing when
+// none is given). Only a loopback target is taken: tests send no traffic
+// elsewhere.
+Result<void, std::string> route_subscription_client(const Options& options, App& app);
+
+// Lets WebKitWebDriver drive `view` when --automation was given; call before
+// the first page load.
+void allow_automation(const Options& options, NativeWebContext* context, NativeWebView* view,
+                      const app::AppIdentity& identity, std::function<void()> close_window);
+
+// Points the updater's client at the loopback update host of the update
+// options (nothing when none is given); a target off loopback or an
+// unreadable PEM file is the error.
+Result<void, std::string> route_update_client(const Options& options,
+                                              platform::HttpClientOptions& client);
 
 void report(const Options& options, const nlohmann::ordered_json& record);
 

@@ -13,6 +13,17 @@ PageSource page_source(const Options&) {
   };
 }
 
+Result<void, std::string> route_subscription_client(const Options&, App&) {
+  return {};
+}
+
+void allow_automation(const Options&, NativeWebContext*, NativeWebView*, const app::AppIdentity&,
+                      std::function<void()>) {}
+
+Result<void, std::string> route_update_client(const Options&, platform::HttpClientOptions&) {
+  return {};
+}
+
 void report(const Options&, const nlohmann::ordered_json&) {}
 
 bool is_test_call(std::string_view) {
