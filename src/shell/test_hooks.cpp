@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/json_record.h"
 #include "base/json_writer.h"
 #include "build_settings.h"
 #include "platform/http_client.h"
@@ -94,35 +95,6 @@ Result<Json, std::string> screenshot(const Options& options, GtkWindow* window,
     return fail("cannot save the screenshot: " + why);
   }
   return record;
-}
-
-Json to_json(const JsonValue& value) {
-  switch (value.kind) {
-    case JsonValue::Kind::Null:
-      return nullptr;
-    case JsonValue::Kind::Bool:
-      return value.boolean;
-    case JsonValue::Kind::Integer:
-      return value.integer;
-    case JsonValue::Kind::Unsigned:
-      return value.unsigned_;
-    case JsonValue::Kind::Float:
-      return value.floating;
-    case JsonValue::Kind::String:
-      return value.text;
-    case JsonValue::Kind::Array: {
-      Json items = Json::array();
-      for (const JsonValue& item : value.items) items.push_back(to_json(item));
-      return items;
-    }
-    case JsonValue::Kind::Object: {
-      Json members = Json::object();
-      for (const JsonValue::Member& member : value.members)
-        members[member.first] = to_json(member.second);
-      return members;
-    }
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -246,7 +218,7 @@ Result<nlohmann::ordered_json, std::string> run_test_call(const Options& options
                                                           const JsonValue& args) {
   GtkWindow* window = gtk_window_of(targets.window);
   if (command == "test:report") {
-    report(options, {{"event", "page"}, {"data", to_json(args)}});
+    report(options, {{"event", "page"}, {"data", json_detail::to_ordered_json(args)}});
     return Json(nullptr);
   }
   if (command == "test:tray-item") {
