@@ -123,6 +123,13 @@ sorvanelle_subscription_text(WHITELIST_URL_SUFFIX
   "/usage.json"
   "Whitelist-traffic URL after the link's last segment")
 
+# The account service's host is a vendor host too; it is set in
+# BuildSettings.cmake and kept masked the same way.
+sorvanelle_mask_text(_masked_account_host "${SORVANELLE_ACCOUNT_HOST}")
+string(LENGTH "${SORVANELLE_ACCOUNT_HOST}" _account_host_length)
+string(APPEND _texts_inc
+  "SORVANELLE_MASKED_TEXT(ACCOUNT_HOST, \"${_masked_account_host}\", ${_account_host_length})\n")
+
 string(APPEND _texts_inc "inline constexpr unsigned char kTextMaskKey = ${SORVANELLE_TEXT_MASK_KEY};\n")
 
 set(_texts_file "${SORVANELLE_GENERATED_INCLUDE}/subscription_texts.inc")

@@ -6,6 +6,7 @@
 #include "platform/environment.h"
 #include "platform/internet_settings.h"
 #include "platform/paths.h"
+#include "subscription/request_texts.h"
 
 namespace sorvanelle::app {
 
@@ -28,6 +29,7 @@ void use_system_services(App& app, SystemServices& services) {
     return dir;
   };
   app.temp_dir = [] { return platform::temp_dir(); };
+  app.account_service = {true, vendor_account_host(), 443};
   app.environment_variable = [](std::string_view name) {
     return platform::environment_variable(name);
   };

@@ -57,7 +57,9 @@ struct App {
     std::string host;
     std::uint16_t port = 443;
   };
-  ServiceEndpoint account_service{true, build::kAccountHost, 443};
+  // The program sets the vendor's host (kept masked in the program);
+  // left empty, no request can go anywhere.
+  ServiceEndpoint account_service{true, "", 443};
   // Tests only: points the subscription client at a loopback stand-in of the
   // vendor (connect target, trusted test certificates). Empty in the program.
   std::function<void(platform::HttpClientOptions&)> adjust_subscription_client;

@@ -51,6 +51,8 @@ SubscriptionRequestTexts subscription_request_texts() {
   return t;
 }
 
+std::string vendor_account_host() { return unmask(kACCOUNT_HOST); }
+
 SnapshotTexts snapshot_texts(const SubscriptionRequestTexts& texts) {
   return {texts.default_profile_title, texts.default_support_url, texts.whitelist_marker,
           texts.whitelist_url_prefix, texts.whitelist_url_suffix};

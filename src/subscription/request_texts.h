@@ -40,6 +40,9 @@ struct SubscriptionRequestTexts {
 
 SubscriptionRequestTexts subscription_request_texts();
 
+// The host of the vendor's account service (Telegram sign-in and profiles).
+std::string vendor_account_host();
+
 // The texts the account snapshot needs, out of the whole set.
 SnapshotTexts snapshot_texts(const SubscriptionRequestTexts& texts);
 
