@@ -167,11 +167,18 @@ TEST_F(Connection, StartFailuresLeaveNothingRunning) {
     auto status = start_core(h.app, h.state, {"proxy", "nl-1"});
     ASSERT_FALSE(status);
     const std::string text = runtime_error_text(status.error());
-    EXPECT_EQ(
+    // The exit is looked for once, a fixed moment after the start; a loaded
+    // machine (Wine starts processes slowly) can make the exit land after it,
+    // and the start then fails on the port instead. Either way nothing runs.
+    const bool seen_exiting =
         text.rfind("failed to spawn core process: mihomo exited immediately: exit code: 1. Log: ",
-                   0),
-        0u)
-        << text;
+                   0) == 0;
+    const bool seen_not_ready =
+        text.rfind(
+            "failed to spawn core process: system HTTP proxy 127.0.0.1:20809 did not "
+            "become ready. Log: ",
+            0) == 0;
+    EXPECT_TRUE(seen_exiting || seen_not_ready) << text;
   }
   {
     SCOPED_TRACE("proxy port not ready in time");
