@@ -1,5 +1,7 @@
 #include "base/json_record.h"
 
+#include "base/json_convert.h"
+
 namespace sorvanelle::json_detail {
 
 std::string describe(const JsonValue& value) {
@@ -46,31 +48,7 @@ JsonError missing_field(const JsonValue& record, std::string_view key) {
 }
 
 nlohmann::ordered_json to_ordered_json(const JsonValue& value) {
-  switch (value.kind) {
-    case JsonValue::Kind::Null:
-      return nullptr;
-    case JsonValue::Kind::Bool:
-      return value.boolean;
-    case JsonValue::Kind::Integer:
-      return value.integer;
-    case JsonValue::Kind::Unsigned:
-      return value.unsigned_;
-    case JsonValue::Kind::Float:
-      return value.floating;
-    case JsonValue::Kind::String:
-      return value.text;
-    case JsonValue::Kind::Array: {
-      auto out = nlohmann::ordered_json::array();
-      for (const auto& item : value.items) out.push_back(to_ordered_json(item));
-      return out;
-    }
-    case JsonValue::Kind::Object: {
-      auto out = nlohmann::ordered_json::object();
-      for (const auto& [key, member] : value.members) out[key] = to_ordered_json(member);
-      return out;
-    }
-  }
-  return nullptr;
+  return to_nlohmann<nlohmann::ordered_json>(value);
 }
 
 }  // namespace sorvanelle::json_detail

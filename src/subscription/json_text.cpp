@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_convert.h"
+
 namespace sorvanelle {
 namespace {
 
@@ -13,31 +15,7 @@ namespace {
 // cost as much again for every outbound of a large configuration. Of two
 // members with one key the later wins, as it did through that form.
 nlohmann::json to_sorted_json(const JsonValue& value) {
-  switch (value.kind) {
-    case JsonValue::Kind::Null:
-      return nullptr;
-    case JsonValue::Kind::Bool:
-      return value.boolean;
-    case JsonValue::Kind::Integer:
-      return value.integer;
-    case JsonValue::Kind::Unsigned:
-      return value.unsigned_;
-    case JsonValue::Kind::Float:
-      return value.floating;
-    case JsonValue::Kind::String:
-      return value.text;
-    case JsonValue::Kind::Array: {
-      auto out = nlohmann::json::array();
-      for (const JsonValue& item : value.items) out.push_back(to_sorted_json(item));
-      return out;
-    }
-    case JsonValue::Kind::Object: {
-      auto out = nlohmann::json::object();
-      for (const auto& [key, member] : value.members) out[key] = to_sorted_json(member);
-      return out;
-    }
-  }
-  return nullptr;
+  return to_nlohmann<nlohmann::json>(value);
 }
 
 }  // namespace
