@@ -54,6 +54,9 @@ import threading
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The X server and the private bus are started as the window test starts them.
+sys.path.insert(0, os.path.join(REPO, "tests", "shell"))
+from window_test import start_session_bus, start_xvfb  # noqa: E402
 
 # What the program is held to.
 TARGET_LOAD_MS = 400
@@ -284,32 +287,7 @@ def close_windows_of(xlib, display_name, pid):
     return sent
 
 
-# --- session: X server and bus ---------------------------------------------
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    with os.fdopen(read_end, "rb") as pipe:
-        while not number.endswith(b"\n"):
-            chunk = pipe.read(1)
-            if not chunk:
-                break
-            number += chunk
-    if not number.strip():
-        stop_process(xvfb)
-        raise MeasureError("Xvfb did not start")
-    return xvfb, ":" + number.decode().strip()
-
-
-def start_session_bus(env):
-    out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-pid", "--print-address"],
-                         env=env, check=True, capture_output=True, text=True).stdout.split("\n")
-    return out[0].strip(), int(out[1].strip())
+# --- session: folders ------------------------------------------------------
 
 
 def fresh_folders(parent, prefix):
@@ -595,7 +573,10 @@ def main():
     xvfb, bus_pid, server = None, None, None
     app_runs, load_runs, memory_runs = [], [], []
     try:
-        xvfb, display = start_xvfb()
+        try:
+            xvfb, display = start_xvfb()
+        except RuntimeError as error:
+            raise MeasureError(str(error)) from error
         bus_env = {key: value for key, value in os.environ.items()
                    if key not in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY")}
         bus_address, bus_pid = start_session_bus(bus_env)
