@@ -6,6 +6,7 @@
 #include "platform/environment.h"
 #include "platform/internet_settings.h"
 #include "platform/paths.h"
+#include "platform/shell_open.h"
 #include "subscription/request_texts.h"
 
 namespace sorvanelle::app {
@@ -15,6 +16,7 @@ void use_system_services(App& app, SystemServices& services) {
   app.tools = services.tools.get();
   app.processes = services.processes.get();
   app.notify_proxy_change = [] { return platform::notify_internet_settings_changed(); };
+  app.open_url = [](std::string_view url) { return platform::open_with_shell(url); };
   app.roaming_app_data_dir = [] { return platform::roaming_app_data_dir(); };
   app.executable_path = [] { return platform::executable_path(); };
   app.resource_dir = []() -> Result<std::filesystem::path, std::string> {

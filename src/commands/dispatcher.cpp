@@ -6,6 +6,8 @@
 
 #include "commands/autostart.h"
 #include "commands/config_commands.h"
+#include "commands/desktop_commands.h"
+#include "commands/diagnostics_commands.h"
 #include "commands/launch_plan_command.h"
 #include "commands/proxy_health_commands.h"
 #include "commands/runtime_commands.h"
@@ -31,13 +33,18 @@ constexpr CommandRow kCommandTable[] = {
     {"get_core_runtime_status", RunsAs::Inline, &get_core_runtime_status_command},
     {"get_proxy_health", RunsAs::Inline, &get_proxy_health_command},
     {"repair_stale_proxy", RunsAs::Inline, &repair_stale_proxy_command},
+    {"get_runtime_log", RunsAs::Inline, &get_runtime_log_command},
     {"cleanup_orphan_core", RunsAs::Inline, &cleanup_orphan_core_command},
     {"get_settings", RunsAs::Inline, &get_settings_command},
     {"save_settings", RunsAs::Inline, &save_settings_command},
     {"create_tg_auth_session", RunsAs::Task, &create_tg_auth_session_command},
     {"poll_tg_auth_status", RunsAs::Task, &poll_tg_auth_status_command},
     {"get_telegram_profile", RunsAs::Task, &get_telegram_profile_command},
+    {"open_url", RunsAs::TaskPool, &open_url_command},
+    {"pick_exe_file", RunsAs::TaskPool, &pick_exe_file_command},
+    {"get_running_processes", RunsAs::TaskPool, &get_running_processes_command},
     {"is_autostart_launch", RunsAs::Inline, &is_autostart_launch_command},
+    {"export_diagnostics", RunsAs::TaskPool, &export_diagnostics_command},
 };
 
 // No exception may cross into the shell: a command that throws is answered

@@ -50,6 +50,9 @@ struct App {
   platform::ProcessTable* processes = nullptr;
   // Tells running programs that the per-user proxy settings changed.
   std::function<Result<void, std::string>()> notify_proxy_change;
+  // Hands a link to the desktop's handler for it (the default browser); the
+  // handler's failure text. Only web links are passed (open_url checks them).
+  std::function<Result<void, std::string>(std::string_view url)> open_url;
   // Where the vendor's account service is reached: https on its build-time
   // host in the program; tests point it at a loopback server.
   struct ServiceEndpoint {

@@ -1,0 +1,91 @@
+#include "runtime/diagnostics_report.h"
+
+#include <algorithm>
+
+#include "base/path_text.h"
+#include "base/utf8.h"
+#include "build_settings.h"
+#include "platform/atomic_file.h"
+
+namespace sorvanelle {
+namespace {
+
+constexpr std::string_view kRule = "=========================================";
+
+// The tools' names and arguments are spliced into a cmd command line, where
+// '&', '|', '>' and quotes would start other commands.
+bool is_plain_command_word(std::string_view word) {
+  return !word.empty() && std::ranges::all_of(word, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+           c == '-';
+  });
+}
+
+}  // namespace
+
+std::string settings_report_text(const Result<AppSettings, SettingsError>& loaded) {
+  if (!loaded) return "Failed to read settings: " + settings_error_text(loaded.error()) + "\n";
+  auto json = settings_to_pretty_json(*loaded);
+  if (!json) return "Failed to serialize settings: " + json.error() + "\n";
+  return std::move(*json);
+}
+
+std::string build_diagnostics_report(const DiagnosticsReportParts& parts) {
+  std::string report;
+  report.append(kRule).append("\n");
+  report.append("SORVANELLE VPN DIAGNOSTICS REPORT\n");
+  report.append("Generated: ").append(parts.generated).append("\n");
+  report.append("App Version: ").append(build::kVersion).append("\n");
+  report.append("OS: windows\n");
+  report.append(kRule).append("\n\n");
+  report.append("--- SETTINGS ---\n");
+  report.append(parts.settings);
+  report.append("\n\n--- NETWORK INTERFACES (ipconfig /all) ---\n");
+  report.append(parts.network_interfaces);
+  report.append("\n\n--- ROUTING TABLE (route print) ---\n");
+  report.append(parts.routing_table);
+  report.append("\n\n--- RUNTIME LOGS ---\n");
+  if (parts.runtime_log.exists) {
+    for (const auto& line : parts.runtime_log.lines) report.append(line).append("\n");
+  } else {
+    report.append("No runtime log file found.\n");
+  }
+  report.append("\n");
+  return report;
+}
+
+std::string run_diagnostic_command(platform::ToolRunner* tools, std::string_view program,
+                                   std::string_view argument) {
+  if (!is_plain_command_word(program) || !is_plain_command_word(argument)) {
+    return "Failed to execute command: refused command text\n";
+  }
+  if (tools == nullptr) return "Failed to execute command: no program runner\n";
+  // The code page switch makes the tools write UTF-8; its own message goes to nul.
+  const std::string line =
+      "chcp 65001 >nul && " + std::string(program) + " " + std::string(argument);
+  auto output = tools->run("cmd", {"/c", line});
+  if (!output) return "Failed to execute command: " + output.error() + "\n";
+  return decode_utf8_lossy(output->standard_output);
+}
+
+Result<std::optional<std::string>, std::string> export_diagnostics_job(
+    App& app, std::string_view generated, const SaveFileDialog& pick_save_file) {
+  const std::vector<platform::FileTypeFilter> filters = {{"Text File", {"txt"}}};
+  const std::optional<std::filesystem::path> target = pick_save_file(filters, kDiagnosticsFileName);
+  if (!target) return std::optional<std::string>();
+
+  DiagnosticsReportParts parts;
+  parts.generated = std::string(generated);
+  parts.settings = settings_report_text(load_settings(app));
+  parts.network_interfaces = run_diagnostic_command(app.tools, "ipconfig", "/all");
+  parts.routing_table = run_diagnostic_command(app.tools, "route", "print");
+  parts.runtime_log = read_runtime_log(app, kReportLogLines);
+
+  if (auto written = platform::write_file_atomic(*target, build_diagnostics_report(parts));
+      !written) {
+    return fail("Failed to write diagnostics report: " + written.error());
+  }
+  return std::optional<std::string>(path_text(*target));
+}
+
+}  // namespace sorvanelle
