@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/elevated_start.h"
 #include "platform/elevation.h"
 #include "platform/environment.h"
 #include "platform/internet_settings.h"
@@ -17,6 +18,9 @@ void use_system_services(App& app, SystemServices& services) {
   app.processes = services.processes.get();
   app.notify_proxy_change = [] { return platform::notify_internet_settings_changed(); };
   app.open_url = [](std::string_view url) { return platform::open_with_shell(url); };
+  app.start_elevated = [](const std::filesystem::path& program) {
+    return platform::start_elevated(program);
+  };
   app.roaming_app_data_dir = [] { return platform::roaming_app_data_dir(); };
   app.executable_path = [] { return platform::executable_path(); };
   app.resource_dir = []() -> Result<std::filesystem::path, std::string> {

@@ -6,10 +6,13 @@
 
 #include "commands/autostart.h"
 #include "commands/config_commands.h"
+#include "commands/connections_command.h"
 #include "commands/desktop_commands.h"
 #include "commands/diagnostics_commands.h"
+#include "commands/latency_commands.h"
 #include "commands/launch_plan_command.h"
 #include "commands/proxy_health_commands.h"
+#include "commands/restart_commands.h"
 #include "commands/runtime_commands.h"
 #include "commands/settings_commands.h"
 #include "commands/subscription_commands.h"
@@ -29,12 +32,16 @@ constexpr CommandRow kCommandTable[] = {
     {"prepare_core_config", RunsAs::Inline, &prepare_core_config_command},
     {"get_core_launch_plan", RunsAs::Inline, &get_core_launch_plan_command},
     {"start_core", RunsAs::Inline, &start_core_command},
+    {"restart_as_admin", RunsAs::Inline, &restart_as_admin_command},
+    {"restart_app", RunsAs::Inline, &restart_app_command},
     {"stop_core", RunsAs::Inline, &stop_core_command},
     {"get_core_runtime_status", RunsAs::Inline, &get_core_runtime_status_command},
     {"get_proxy_health", RunsAs::Inline, &get_proxy_health_command},
     {"repair_stale_proxy", RunsAs::Inline, &repair_stale_proxy_command},
     {"get_runtime_log", RunsAs::Inline, &get_runtime_log_command},
     {"cleanup_orphan_core", RunsAs::Inline, &cleanup_orphan_core_command},
+    {"check_prepared_host_latency", RunsAs::TaskPool, &check_prepared_host_latency_command},
+    {"check_hosts_latency", RunsAs::TaskPool, &check_hosts_latency_command},
     {"get_settings", RunsAs::Inline, &get_settings_command},
     {"save_settings", RunsAs::Inline, &save_settings_command},
     {"create_tg_auth_session", RunsAs::Task, &create_tg_auth_session_command},
@@ -44,6 +51,7 @@ constexpr CommandRow kCommandTable[] = {
     {"pick_exe_file", RunsAs::TaskPool, &pick_exe_file_command},
     {"get_running_processes", RunsAs::TaskPool, &get_running_processes_command},
     {"is_autostart_launch", RunsAs::Inline, &is_autostart_launch_command},
+    {"get_network_connections", RunsAs::Task, &get_network_connections_command},
     {"export_diagnostics", RunsAs::TaskPool, &export_diagnostics_command},
 };
 

@@ -53,6 +53,14 @@ struct App {
   // Hands a link to the desktop's handler for it (the default browser); the
   // handler's failure text. Only web links are passed (open_url checks them).
   std::function<Result<void, std::string>(std::string_view url)> open_url;
+  // The elevation prompt's start of a program (ShellExecuteW "runas"): its
+  // result, above 32 when the program started.
+  std::function<std::intptr_t(const std::filesystem::path& program)> start_elevated;
+  // Set by the desktop program: end it with a status, or start it anew with
+  // the same arguments. Both leave through the program's exit clean-up. Empty
+  // where there is no desktop program (the command-line tool).
+  std::function<void(int status)> exit_program;
+  std::function<void()> restart_program;
   // Where the vendor's account service is reached: https on its build-time
   // host in the program; tests point it at a loopback server.
   struct ServiceEndpoint {
@@ -63,6 +71,10 @@ struct App {
   // The program sets the vendor's host (kept masked in the program);
   // left empty, no request can go anywhere.
   ServiceEndpoint account_service{true, "", 443};
+  // The core controller's port on 127.0.0.1, as the written configuration
+  // sets it; tests point it at a loopback server. Only the port: the secret
+  // goes to loopback and nowhere else.
+  std::uint16_t core_controller_port = 9090;
   // Tests only: points the subscription client at a loopback stand-in of the
   // vendor (connect target, trusted test certificates). Empty in the program.
   std::function<void(platform::HttpClientOptions&)> adjust_subscription_client;

@@ -136,12 +136,12 @@ int run_app() {
   }
   // Taken before any update can replace the file /proc/self/exe names.
   const updater::InstallTarget update_target = running_program_target();
-  std::atomic<bool> restart_after_update = false;
+  std::atomic<bool> restart_requested = false;
   GtkShell* loop_owner = nullptr;
   UpdaterOperations updates({context.updater, build::kVersion, update_target,
                              platform::make_http_client(std::move(update_client)),
-                             [&restart_after_update, &loop_owner] {
-                               restart_after_update = true;
+                             [&restart_requested, &loop_owner] {
+                               restart_requested = true;
                                end_loop_soon(loop_owner);
                              }});
 
@@ -156,6 +156,12 @@ int run_app() {
   if (!shell) return fail_to_run(shell.error());
   GtkShell& desktop = **shell;
   loop_owner = &desktop;
+  // The page's restarts; both leave through the clean-up below.
+  app.exit_program = [&desktop](int exit_status) { desktop.exit(exit_status); };
+  app.restart_program = [&restart_requested, &desktop] {
+    restart_requested = true;
+    end_loop_soon(&desktop);
+  };
   effects.use_tray([&desktop](bool connected) { desktop.refresh_tray(connected); });
   desktop.run_when_ready([&app, &desktop] { return app::setup_app(app, desktop); });
 
@@ -169,9 +175,9 @@ int run_app() {
   std::fflush(nullptr);
   // After the clean-up above, so the new program finds no core of ours
   // running and the system proxy as it was.
-  if (restart_after_update) {
+  if (restart_requested) {
     const std::string why = exec_program(update_target.program_path);
-    std::fprintf(stderr, "cannot start the updated SorvanelleVPN: %s\n", why.c_str());
+    std::fprintf(stderr, "cannot start SorvanelleVPN again: %s\n", why.c_str());
     std::fflush(stderr);
   }
   std::_Exit(status);
