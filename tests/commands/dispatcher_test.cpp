@@ -25,7 +25,7 @@ TEST(Dispatcher, RejectsCallsItCannotRunWithTheShellsTexts) {
   const Case cases[] = {
       {"name in capitals", "GET_SETTINGS", "{}", "Command GET_SETTINGS not found"},
       {"leading space kept in the text", " get_settings", "{}", "Command  get_settings not found"},
-      {"a command this build does not have", "restart_app", "{}", "Command restart_app not found"},
+      {"a name that is no command", "restart_core", "{}", "Command restart_core not found"},
       {"missing argument", "save_settings", "{}",
        "invalid args `settings` for command `save_settings`: command save_settings missing "
        "required key settings"},
