@@ -14,6 +14,7 @@
 
 #include "build_settings.h"
 #include "platform/posix/errno_text.h"
+#include "platform/posix/spawn_setup.h"
 
 extern char** environ;
 
@@ -37,20 +38,7 @@ std::optional<std::filesystem::path> find_xdg_open() {
   return std::nullopt;
 }
 
-struct SpawnSetup {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-  ~SpawnSetup() {
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-};
+using posix::SpawnSetup;
 
 // No pipes: a browser that xdg-open starts may live on with whatever streams
 // it inherited, and a pipe of ours would then never end.

@@ -12,6 +12,7 @@
 #include <array>
 
 #include "platform/posix/errno_text.h"
+#include "platform/posix/spawn_setup.h"
 
 extern char** environ;
 
@@ -47,20 +48,7 @@ Result<void, std::string> open_pipe(Pipe& pipe) {
   return {};
 }
 
-struct SpawnSetup {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-  ~SpawnSetup() {
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-};
+using posix::SpawnSetup;
 
 // Returns 0 or the errno value of the first step that could not be recorded.
 int prepare(SpawnSetup& setup, const Pipe& output, const Pipe& errors) {
