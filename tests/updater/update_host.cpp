@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/tool_runner.h"
+#include "support/test_certificates.h"
 
 extern char** environ;
 
@@ -64,24 +65,9 @@ UpdateHost::UpdateHost() {
   }
   const fs::path dir = folder_.path();
   fs::create_directories(dir / "www");
-  std::ofstream(dir / "leaf.ext") << "subjectAltName=DNS:" << kUpdateHost << ",DNS:" << kMirrorHost
-                                  << "\n";
-  const std::vector<std::vector<std::string>> steps = {
-      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-       "-keyout", (dir / "ca.key").string(), "-out", (dir / "ca.pem").string(), "-days", "2",
-       "-subj", "/CN=Sorvanelle Update Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
-       "-addext", "keyUsage=critical,keyCertSign"},
-      {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-       (dir / "leaf.key").string(), "-out", (dir / "leaf.csr").string(), "-subj",
-       std::string("/CN=") + kUpdateHost},
-      {"x509", "-req", "-in", (dir / "leaf.csr").string(), "-CA", (dir / "ca.pem").string(),
-       "-CAkey", (dir / "ca.key").string(), "-CAcreateserial", "-out", (dir / "leaf.pem").string(),
-       "-days", "2", "-extfile", (dir / "leaf.ext").string()},
-  };
-  for (const auto& args : steps) {
-    why_ = run_or_why(kOpensslProgram, args);
-    if (!why_.empty()) return;
-  }
+  why_ = sorvanelle::test::make_test_certificates(kOpensslProgram, dir, "Sorvanelle Update Test CA",
+                                                  {kUpdateHost, kMirrorHost});
+  if (!why_.empty()) return;
   trusted_pem_ = read_whole(dir / "ca.pem");
 
   {

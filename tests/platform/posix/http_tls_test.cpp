@@ -14,6 +14,7 @@
 
 #include "platform/http_client.h"
 #include "platform/tool_runner.h"
+#include "support/test_certificates.h"
 #include "support/test_paths.h"
 
 extern char** environ;
@@ -42,25 +43,10 @@ class TlsServer : public ::testing::Test {
     if (!fs::exists(openssl_program)) return;
     folder_ = new test::ScratchDir("sorvanelle-tls");
     const fs::path dir = folder_->path();
-    std::ofstream(dir / "leaf.ext") << "subjectAltName=DNS:sub.sorvanelle.test,DNS:localhost\n";
     std::ofstream(dir / "hello.txt", std::ios::binary) << "hello over tls\n";
-    const std::vector<std::vector<std::string>> steps = {
-        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-         "-keyout", (dir / "ca.key").string(), "-out", (dir / "ca.pem").string(), "-days", "2",
-         "-subj", "/CN=Sorvanelle Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
-         "-addext", "keyUsage=critical,keyCertSign"},
-        {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-         (dir / "leaf.key").string(), "-out", (dir / "leaf.csr").string(), "-subj",
-         "/CN=sub.sorvanelle.test"},
-        {"x509", "-req", "-in", (dir / "leaf.csr").string(), "-CA", (dir / "ca.pem").string(),
-         "-CAkey", (dir / "ca.key").string(), "-CAcreateserial", "-out",
-         (dir / "leaf.pem").string(), "-days", "2", "-extfile", (dir / "leaf.ext").string()},
-    };
-    for (const auto& args : steps) {
-      auto made = run_program(openssl_program, args);
-      ASSERT_TRUE(made) << made.error();
-      ASSERT_EQ(made->exit_code, 0u) << made->standard_error;
-    }
+    const std::string why = test::make_test_certificates(openssl_program, dir, "Sorvanelle Test CA",
+                                                         {"sub.sorvanelle.test", "localhost"});
+    ASSERT_EQ(why, "");
     trusted_pem_ = read_whole(dir / "ca.pem") + read_whole(dir / "leaf.pem");
 
     {
