@@ -9,6 +9,7 @@
 #include "commands/connections_command.h"
 #include "commands/desktop_commands.h"
 #include "commands/diagnostics_commands.h"
+#include "commands/external_ip_commands.h"
 #include "commands/latency_commands.h"
 #include "commands/launch_plan_command.h"
 #include "commands/proxy_health_commands.h"
@@ -39,6 +40,8 @@ constexpr CommandRow kCommandTable[] = {
     {"get_proxy_health", RunsAs::Inline, &get_proxy_health_command},
     {"repair_stale_proxy", RunsAs::Inline, &repair_stale_proxy_command},
     {"get_runtime_log", RunsAs::Inline, &get_runtime_log_command},
+    {"check_external_ip_via_proxy", RunsAs::Task, &check_external_ip_via_proxy_command},
+    {"check_external_route", RunsAs::Task, &check_external_route_command},
     {"cleanup_orphan_core", RunsAs::Inline, &cleanup_orphan_core_command},
     {"check_prepared_host_latency", RunsAs::TaskPool, &check_prepared_host_latency_command},
     {"check_hosts_latency", RunsAs::TaskPool, &check_hosts_latency_command},

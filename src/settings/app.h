@@ -75,6 +75,12 @@ struct App {
   // sets it; tests point it at a loopback server. Only the port: the secret
   // goes to loopback and nowhere else.
   std::uint16_t core_controller_port = 9090;
+  // The public IPv4 echo service of the external IP checks (its root answers
+  // the caller's address as plain text), and the port on 127.0.0.1 of the
+  // core's HTTP proxy that they ask through. Tests point both at loopback
+  // servers: the service is outside, and the proxy port is a fixed one.
+  ServiceEndpoint external_ip_service{true, "api.ipify.org", 443};
+  std::uint16_t local_proxy_port = 20809;
   // Tests only: points the subscription client at a loopback stand-in of the
   // vendor (connect target, trusted test certificates). Empty in the program.
   std::function<void(platform::HttpClientOptions&)> adjust_subscription_client;
