@@ -11,6 +11,7 @@
 #include "core/core_paths.h"
 #include "runtime/controller_connections.h"
 #include "support/command_harness.h"
+#include "support/held_core.h"
 #include "support/loopback_http_server.h"
 
 namespace sorvanelle {
@@ -23,21 +24,6 @@ using test::LoopbackHttpServer;
 using test::RecordedRequest;
 
 constexpr const char* kSecret = "0f6c1f0e-5d0a-4c1e-9b8e-3a2d7c4b5e6f";
-
-// A held core that is still running, or has exited with `exit_code`.
-class HeldCore final : public platform::ChildProcess {
- public:
-  explicit HeldCore(std::optional<std::uint32_t> exit_code) : exit_code_(exit_code) {}
-  std::uint32_t pid() const override { return 4242; }
-  Result<std::optional<std::uint32_t>, std::string> poll_exit() override { return exit_code_; }
-  Result<void, std::string> terminate() override { return {}; }
-  Result<std::uint32_t, std::string> wait(std::chrono::milliseconds) override {
-    return exit_code_.value_or(1);
-  }
-
- private:
-  std::optional<std::uint32_t> exit_code_;
-};
 
 void set_environment(const char* name, const char* value) {
 #ifdef _WIN32
@@ -60,13 +46,7 @@ class ConnectionsCommand : public ::testing::Test {
   void SetUp() override { h.app.core_controller_port = controller.port(); }
 
   void hold_core(const std::string& mode, std::optional<std::uint32_t> exit_code = std::nullopt) {
-    ManagedRuntime runtime;
-    runtime.child = std::make_unique<HeldCore>(exit_code);
-    runtime.core = "mihomo";
-    runtime.mode = mode;
-    runtime.host_id = "h1";
-    runtime.log_path = "mihomo-current.log";
-    h.state.running = std::move(runtime);
+    test::hold_core(h.state, mode, exit_code);
   }
 
   void write_config(const std::string& mode, const std::string& text) {

@@ -15,6 +15,7 @@
 
 #include "runtime/external_ip.h"
 #include "support/command_harness.h"
+#include "support/held_core.h"
 #include "support/loopback_http_server.h"
 
 namespace sorvanelle {
@@ -33,21 +34,6 @@ std::uint16_t closed_port() {
   tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
   return acceptor.local_endpoint().port();
 }
-
-// A held core that is still running, or has exited with `exit_code`.
-class HeldCore final : public platform::ChildProcess {
- public:
-  explicit HeldCore(std::optional<std::uint32_t> exit_code) : exit_code_(exit_code) {}
-  std::uint32_t pid() const override { return 4242; }
-  Result<std::optional<std::uint32_t>, std::string> poll_exit() override { return exit_code_; }
-  Result<void, std::string> terminate() override { return {}; }
-  Result<std::uint32_t, std::string> wait(std::chrono::milliseconds) override {
-    return exit_code_.value_or(1);
-  }
-
- private:
-  std::optional<std::uint32_t> exit_code_;
-};
 
 // Answers the listed replies in turn, repeating the last one.
 class Replies {
@@ -95,13 +81,7 @@ class ExternalIpCommands : public ::testing::Test {
   }
 
   void hold_core(const std::string& mode, std::optional<std::uint32_t> exit_code = std::nullopt) {
-    ManagedRuntime runtime;
-    runtime.child = std::make_unique<HeldCore>(exit_code);
-    runtime.core = "mihomo";
-    runtime.mode = mode;
-    runtime.host_id = "h1";
-    runtime.log_path = "mihomo-current.log";
-    h.state.running = std::move(runtime);
+    test::hold_core(h.state, mode, exit_code);
   }
 
   // The echo service on loopback, asked directly; it answers `answers` in

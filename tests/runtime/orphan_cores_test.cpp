@@ -13,6 +13,7 @@
 #include "build_settings.h"
 #include "commands/proxy_health_commands.h"
 #include "support/command_harness.h"
+#include "support/held_core.h"
 
 namespace sorvanelle {
 namespace {
@@ -72,20 +73,6 @@ TEST(FindAppCoreProcess, MarksAreTheFolderTheIdentifierAndTheFixedNames) {
 }
 
 // A core process the runtime holds; it never exits.
-class HeldChild final : public platform::ChildProcess {
- public:
-  explicit HeldChild(std::uint32_t pid) : pid_(pid) {}
-  std::uint32_t pid() const override { return pid_; }
-  Result<std::optional<std::uint32_t>, std::string> poll_exit() override {
-    return std::optional<std::uint32_t>();
-  }
-  Result<void, std::string> terminate() override { return {}; }
-  Result<std::uint32_t, std::string> wait(std::chrono::milliseconds) override { return 1u; }
-
- private:
-  std::uint32_t pid_;
-};
-
 struct CleanupBench {
   CleanupBench() {
     h.registry.add_key(kKey);
@@ -194,7 +181,7 @@ TEST(CleanupOrphanCores, LeavesTheHeldCoreAlone) {
   bench.h.processes.add(4242, kOurCore);
   bench.h.processes.add(300, kOurCore);
   ManagedRuntime held;
-  held.child = std::make_unique<HeldChild>(4242);
+  held.child = std::make_unique<test::HeldChild>(std::nullopt, 4242);
   held.core = "mihomo";
   held.mode = "tun";
   bench.h.state.running = std::move(held);
