@@ -1,12 +1,7 @@
 #include "update_host.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sodium.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <asio.hpp>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -15,8 +10,6 @@
 
 #include "platform/tool_runner.h"
 #include "support/test_certificates.h"
-
-extern char** environ;
 
 namespace sorvanelle::updater::test {
 namespace {
@@ -70,60 +63,12 @@ UpdateHost::UpdateHost() {
   if (!why_.empty()) return;
   trusted_pem_ = read_whole(dir / "ca.pem");
 
-  {
-    asio::io_context io;
-    asio::ip::tcp::acceptor probe(io, {asio::ip::address_v4::loopback(), 0});
-    port_ = probe.local_endpoint().port();
-  }
-  const std::vector<std::string> args = {kOpensslProgram.string(),
-                                         "s_server",
-                                         "-quiet",
-                                         "-accept",
-                                         "127.0.0.1:" + std::to_string(port_),
-                                         "-cert",
-                                         (dir / "leaf.pem").string(),
-                                         "-key",
-                                         (dir / "leaf.key").string(),
-                                         "-HTTP"};
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const fs::path www = dir / "www";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, www.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    why_ = "openssl s_server did not start";
-    return;
-  }
-  // Readiness, not speed: wait until it accepts connections.
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    asio::io_context io;
-    asio::ip::tcp::socket socket(io);
-    asio::error_code error;
-    socket.connect({asio::ip::address_v4::loopback(), port_}, error);
-    if (!error) {
-      pid_ = pid;
-      return;
-    }
-    std::this_thread::sleep_for(50ms);
-  }
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-  why_ = "openssl s_server did not accept connections";
+  server_ = std::make_unique<sorvanelle::test::OpensslFileServer>(kOpensslProgram, dir, dir / "www",
+                                                                  "-HTTP");
+  if (!server_->started()) why_ = server_->why();
 }
 
-UpdateHost::~UpdateHost() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-}
+UpdateHost::~UpdateHost() = default;
 
 void UpdateHost::serve(const std::string& path, int status, const std::string& body,
                        const std::string& header_lines) {
@@ -144,7 +89,7 @@ std::unique_ptr<platform::HttpClient> UpdateHost::client() const {
   options.proxy = platform::ProxyPolicy::None;
   options.deadline = 20s;
   options.test_trusted_pem = trusted_pem_;
-  options.test_connect_to = platform::ConnectTarget{"127.0.0.1", port_};
+  options.test_connect_to = platform::ConnectTarget{"127.0.0.1", server_->port()};
   return platform::make_http_client(options);
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/http_client.h"
+#include "support/openssl_file_server.h"
 #include "support/test_paths.h"
 
 namespace sorvanelle::updater::test {
@@ -36,7 +37,7 @@ class UpdateHost {
   UpdateHost(const UpdateHost&) = delete;
   UpdateHost& operator=(const UpdateHost&) = delete;
 
-  bool ok() const { return pid_ > 0; }
+  bool ok() const { return server_ && server_->started(); }
   const std::string& why() const { return why_; }
 
   // Serves `body` at `path` ("/a/b") with `status` and the header lines given.
@@ -50,8 +51,7 @@ class UpdateHost {
  private:
   sorvanelle::test::ScratchDir folder_{"sorvanelle-update-host"};
   std::string trusted_pem_;
-  std::uint16_t port_ = 0;
-  int pid_ = 0;
+  std::unique_ptr<sorvanelle::test::OpensslFileServer> server_;
   std::string why_;
 };
 

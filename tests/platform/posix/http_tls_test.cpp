@@ -1,10 +1,5 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <asio.hpp>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,10 +9,9 @@
 
 #include "platform/http_client.h"
 #include "platform/tool_runner.h"
+#include "support/openssl_file_server.h"
 #include "support/test_certificates.h"
 #include "support/test_paths.h"
-
-extern char** environ;
 
 namespace sorvanelle::platform {
 namespace {
@@ -49,50 +43,14 @@ class TlsServer : public ::testing::Test {
     ASSERT_EQ(why, "");
     trusted_pem_ = read_whole(dir / "ca.pem") + read_whole(dir / "leaf.pem");
 
-    {
-      asio::io_context io;
-      asio::ip::tcp::acceptor probe(io, {asio::ip::address_v4::loopback(), 0});
-      port_ = probe.local_endpoint().port();
-    }
-    const std::vector<std::string> args = {openssl_program.string(),
-                                           "s_server",
-                                           "-quiet",
-                                           "-accept",
-                                           "127.0.0.1:" + std::to_string(port_),
-                                           "-cert",
-                                           (dir / "leaf.pem").string(),
-                                           "-key",
-                                           (dir / "leaf.key").string(),
-                                           "-WWW"};
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    const int spawned = posix_spawn(&server_pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
-
-    // Readiness, not speed: wait until it accepts connections.
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      asio::io_context io;
-      asio::ip::tcp::socket socket(io);
-      asio::error_code error;
-      socket.connect({asio::ip::address_v4::loopback(), port_}, error);
-      if (!error) return;
-      std::this_thread::sleep_for(50ms);
-    }
-    FAIL() << "openssl s_server did not start";
+    server_ = new test::OpensslFileServer(openssl_program, dir, dir, "-WWW");
+    ASSERT_TRUE(server_->started()) << server_->why();
+    port_ = server_->port();
   }
 
   static void TearDownTestSuite() {
-    if (server_pid_ > 0) {
-      kill(server_pid_, SIGTERM);
-      waitpid(server_pid_, nullptr, 0);
-      server_pid_ = 0;
-    }
+    delete server_;
+    server_ = nullptr;
     delete folder_;
     folder_ = nullptr;
   }
@@ -104,7 +62,7 @@ class TlsServer : public ::testing::Test {
   static inline test::ScratchDir* folder_ = nullptr;
   static inline std::string trusted_pem_;
   static inline std::uint16_t port_ = 0;
-  static inline pid_t server_pid_ = 0;
+  static inline test::OpensslFileServer* server_ = nullptr;
 };
 
 TEST_F(TlsServer, TrustsOnlyTheTestCaForTheNameItSigned) {
