@@ -24,8 +24,7 @@ namespace sorvanelle::shell {
 namespace {
 
 namespace fs = std::filesystem;
-using updater::test::SigningKey;
-using updater::test::UpdateHost;
+using updater::test::UpdateHostSuite;
 
 std::map<std::string, std::string> snapshot(const fs::path& folder) {
   std::map<std::string, std::string> files;
@@ -37,7 +36,7 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
 }
 
 std::string https(const std::string& path) {
-  return std::string("https://") + updater::test::kUpdateHost + path;
+  return updater::test::update_url(path);
 }
 
 struct Reply {
@@ -89,40 +88,19 @@ class IdleWindow : public WindowControl {
   void set_size(int, int) override {}
 };
 
-// One loopback update host and release key for the suite; each test has its
-// own paths on the host and its own install folder with the running program.
-class UpdaterOperationsTest : public ::testing::Test {
+class UpdaterOperationsTest : public UpdateHostSuite {
  protected:
-  static void SetUpTestSuite() {
-    host_ = new UpdateHost();
-    signer_ = new SigningKey();
-  }
-  static void TearDownTestSuite() {
-    delete host_;
-    delete signer_;
-  }
+  UpdaterOperationsTest() : UpdateHostSuite(fs::perms::owner_all) {}
 
   void SetUp() override {
-    if (!host_->ok()) GTEST_SKIP() << host_->why();
-    if (!signer_->ok()) GTEST_SKIP() << signer_->why();
-    prefix_ = std::string("/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    program_ = install_dir_.path() / "SorvanelleVPN";
-    std::ofstream(program_, std::ios::binary) << "old program 1.1.9";
-    fs::permissions(program_, fs::perms::owner_all);
+    UpdateHostSuite::SetUp();
+    if (IsSkipped()) return;
     operations_ = std::make_unique<UpdaterOperations>(
-        UpdaterSetup{settings(),
+        UpdaterSetup{updater_settings(),
                      "1.1.9",
                      {updater::InstallMethod::ReplaceProgram, program_, {}},
                      host_->client(),
                      [this] { ++restarts_; }});
-  }
-
-  nlohmann::ordered_json settings() const {
-    nlohmann::ordered_json out;
-    out["endpoints"] = {https(prefix_ + "/updater/latest.json")};
-    out["pubkey"] = signer_->public_key_base64();
-    out["windows"] = {{"installMode", "quiet"}};
-    return out;
   }
 
   // The manifest offers `version`; the package served is `served`, signed
@@ -161,11 +139,6 @@ class UpdaterOperationsTest : public ::testing::Test {
     return restarts_ == 1;
   }
 
-  static inline UpdateHost* host_ = nullptr;
-  static inline SigningKey* signer_ = nullptr;
-  std::string prefix_;
-  sorvanelle::test::ScratchDir install_dir_{"sorvanelle-shell-install"};
-  fs::path program_;
   std::atomic<int> restarts_ = 0;  // the hook runs on the worker, after the reply
   std::unique_ptr<UpdaterOperations> operations_;
   AsyncRuntime runtime_;

@@ -131,4 +131,37 @@ std::string SigningKey::sign_base64(const std::string& bytes, SignatureForm form
   return base64(sign(bytes, form));
 }
 
+std::string update_url(const std::string& path) {
+  return std::string("https://") + kUpdateHost + path;
+}
+
+void UpdateHostSuite::SetUpTestSuite() {
+  host_ = new UpdateHost();
+  signer_ = new SigningKey();
+}
+
+void UpdateHostSuite::TearDownTestSuite() {
+  delete host_;
+  delete signer_;
+  host_ = nullptr;
+  signer_ = nullptr;
+}
+
+void UpdateHostSuite::SetUp() {
+  if (!host_->ok()) GTEST_SKIP() << host_->why();
+  if (!signer_->ok()) GTEST_SKIP() << signer_->why();
+  prefix_ = std::string("/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  program_ = install_dir_.path() / "SorvanelleVPN";
+  std::ofstream(program_, std::ios::binary) << "old program 1.1.9";
+  fs::permissions(program_, program_permissions_);
+}
+
+nlohmann::ordered_json UpdateHostSuite::updater_settings() const {
+  nlohmann::ordered_json settings;
+  settings["endpoints"] = {update_url(prefix_ + "/updater/latest.json")};
+  settings["pubkey"] = signer_->public_key_base64();
+  settings["windows"] = {{"installMode", "quiet"}};
+  return settings;
+}
+
 }  // namespace sorvanelle::updater::test

@@ -13,6 +13,9 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include "platform/http_client.h"
 #include "support/openssl_file_server.h"
 #include "support/test_paths.h"
@@ -78,5 +81,34 @@ class SigningKey {
 };
 
 std::string base64(const std::string& bytes);
+
+// "https://<test update host><path>".
+std::string update_url(const std::string& path);
+
+// The update host and the release key live for a whole suite; each test has
+// its own paths on the host (`prefix_`) and its own install folder with the
+// running program in it. A derived SetUp calls this one first and returns
+// when the test was skipped.
+class UpdateHostSuite : public ::testing::Test {
+ protected:
+  explicit UpdateHostSuite(std::filesystem::perms program_permissions)
+      : program_permissions_(program_permissions) {}
+
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+
+  // The updater settings of the app context, pointed at this test's paths.
+  nlohmann::ordered_json updater_settings() const;
+
+  static inline UpdateHost* host_ = nullptr;
+  static inline SigningKey* signer_ = nullptr;
+  std::string prefix_;
+  sorvanelle::test::ScratchDir install_dir_{"sorvanelle-install"};
+  std::filesystem::path program_;
+
+ private:
+  std::filesystem::perms program_permissions_;
+};
 
 }  // namespace sorvanelle::updater::test

@@ -44,39 +44,25 @@ std::string manifest(const std::string& version, const std::string& url,
 }
 
 std::string https(const std::string& path) {
-  return std::string("https://") + test::kUpdateHost + path;
+  return test::update_url(path);
 }
 
-// The update host and the release key live for the whole suite; each test
-// has its own paths on the host and its own install folder.
-class UpdaterFlow : public ::testing::Test {
+// The installed program is readable and runnable by all, so a test can see
+// that an update keeps those permissions.
+class UpdaterFlow : public test::UpdateHostSuite {
  protected:
-  static void SetUpTestSuite() {
-    host_ = new UpdateHost();
-    signer_ = new SigningKey();
-  }
-  static void TearDownTestSuite() {
-    delete host_;
-    delete signer_;
-  }
+  UpdaterFlow()
+      : UpdateHostSuite(fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec) {}
 
   void SetUp() override {
-    if (!host_->ok()) GTEST_SKIP() << host_->why();
-    if (!signer_->ok()) GTEST_SKIP() << signer_->why();
-    prefix_ = std::string("/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    program_ = install_dir_.path() / "SorvanelleVPN";
-    std::ofstream(program_, std::ios::binary) << "old program 1.1.9";
-    fs::permissions(program_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
+    UpdateHostSuite::SetUp();
+    if (IsSkipped()) return;
     client_ = host_->client();
   }
 
   UpdaterConfig config(InstallTarget target) const {
-    nlohmann::ordered_json settings;
-    settings["endpoints"] = {https(prefix_ + "/updater/latest.json")};
-    settings["pubkey"] = signer_->public_key_base64();
-    settings["windows"] = {{"installMode", "quiet"}};
-    auto made = updater_config_from_settings(settings, "1.1.9", std::move(target));
+    auto made = updater_config_from_settings(updater_settings(), "1.1.9", std::move(target));
     EXPECT_TRUE(made) << updater_error_text(made.error());
     return *made;
   }
@@ -91,11 +77,6 @@ class UpdaterFlow : public ::testing::Test {
         manifest(version, https(prefix_ + "/pkg/" + version), signer_->sign_base64(package, form)));
   }
 
-  static inline UpdateHost* host_ = nullptr;
-  static inline SigningKey* signer_ = nullptr;
-  std::string prefix_;
-  sorvanelle::test::ScratchDir install_dir_{"sorvanelle-install"};
-  fs::path program_;
   std::unique_ptr<platform::HttpClient> client_;
   int restarts_ = 0;
   RestartHook restart_ = [this] { ++restarts_; };
