@@ -28,7 +28,7 @@ import time
 # The helpers sit beside this script in the source tree: leave no caches there.
 sys.dont_write_bytecode = True
 from e2e_webdriver import ELEMENT, WebDriver, WebDriverError
-from window_test import Checks, start_session_bus, start_xvfb
+from window_test import Checks, start_session_bus, start_xvfb, stop_session
 
 LINK = "https://sub1.sorvanelle.test/s/e2e-3f9a"
 PROXY_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"
@@ -413,14 +413,7 @@ def main():
             os.kill(pid, signal.SIGKILL)
         if vendor is not None:
             vendor.stop()
-        if bus_pid is not None:
-            try:
-                os.kill(bus_pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-        if xvfb is not None:
-            xvfb.terminate()
-            xvfb.wait()
+        stop_session(xvfb, bus_pid)
 
     print(f"{checks.passed} passed, {checks.failed} failed")
     if checks.failed:

@@ -66,6 +66,18 @@ def start_session_bus(env):
     return out[0].strip(), int(out[1].strip())
 
 
+def stop_session(xvfb, bus_pid):
+    """Ends the private bus (and the accessibility helpers it started) and the X server."""
+    if bus_pid is not None:
+        try:
+            os.kill(bus_pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    if xvfb is not None:
+        xvfb.terminate()
+        xvfb.wait()
+
+
 def read_report(path):
     records = []
     if os.path.exists(path):
@@ -272,15 +284,7 @@ def main():
         if app is not None and app.poll() is None:
             app.kill()
             app.wait()
-        if bus_pid is not None:
-            # Ends the bus and the accessibility helpers it started.
-            try:
-                os.kill(bus_pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-        if xvfb is not None:
-            xvfb.terminate()
-            xvfb.wait()
+        stop_session(xvfb, bus_pid)
 
     print(f"{checks.passed} passed, {checks.failed} failed")
     if checks.failed:
