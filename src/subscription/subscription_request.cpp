@@ -2,6 +2,7 @@
 
 #include "base/white_space.h"
 #include "platform/registry.h"
+#include "subscription/utf8_walk.h"
 
 namespace sorvanelle {
 namespace {
@@ -21,24 +22,19 @@ bool is_header_value_byte(unsigned char c) {
   return c == '\t' || (c >= 32 && c != 127);
 }
 
-// Counts Unicode scalar values; the texts here are valid UTF-8.
+// Where the character after the first `characters` ones starts (the end
+// when the text is shorter).
 std::size_t offset_of_character(std::string_view text, std::size_t characters) {
   std::size_t offset = 0;
-  while (characters > 0 && offset < text.size()) {
-    ++offset;
-    while (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) {
-      ++offset;
-    }
-    --characters;
+  for (; characters > 0 && offset < text.size(); --characters) {
+    offset += code_point_at(text, offset).length;
   }
   return offset;
 }
 
 std::size_t character_count(std::string_view text) {
   std::size_t count = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) != 0x80) ++count;
-  }
+  for_each_code_point(text, [&count](char32_t) { ++count; });
   return count;
 }
 
