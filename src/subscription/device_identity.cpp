@@ -1,10 +1,8 @@
 #include "subscription/device_identity.h"
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <system_error>
-#include <thread>
 
 #include "base/utf8.h"
 #include "base/uuid.h"
@@ -26,14 +24,7 @@ struct Reading {
 Result<Reading, SettingsError> read_identity(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return Reading{};
-  // A file that another fetch is just moving into place can refuse to open
-  // for a moment on Windows (a sharing violation), as can one a virus scanner
-  // holds; both pass quickly, so try again for about a second.
   auto bytes = platform::read_file(file);
-  for (int attempt = 0; !bytes && attempt < 50; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    bytes = platform::read_file(file);
-  }
   if (!bytes) return fail(SettingsError{SettingsErrorKind::Read, bytes.error()});
   if (!is_valid_utf8(*bytes)) {
     return fail(SettingsError{SettingsErrorKind::Read, "stream did not contain valid UTF-8"});
