@@ -44,8 +44,10 @@ void remove_older_startup_value(App& app) {
 Result<void, std::string> apply_autostart(App& app, bool enabled) {
   remove_older_startup_value(app);
 
-  if (!app.executable_path) return fail(std::string("the executable's path is not known"));
-  auto exe = app.executable_path();
+  // Only the desktop program registers itself: a task starting the
+  // command-line tool would print its usage at every logon.
+  if (!app.desktop_program) return fail(std::string("autostart needs the desktop program"));
+  auto exe = app.desktop_program();
   if (!exe) return fail(std::move(exe).error());
   if (!app.tools) return fail(std::string("failed to run schtasks create: no system programs"));
 

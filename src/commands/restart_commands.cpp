@@ -13,8 +13,12 @@ std::string elevation_failed(std::string detail) {
 
 void restart_as_admin_command(DispatchContext& context, CommandCall& call) {
   App& app = context.app;
-  if (!app.executable_path) return call.responder.reject(elevation_failed("no executable path"));
-  auto program = app.executable_path();
+  // The command-line tool started elevated without arguments would only print
+  // its usage; there is no program here to hand over to.
+  if (!app.desktop_program) {
+    return call.responder.reject("restart_as_admin needs the desktop program");
+  }
+  auto program = app.desktop_program();
   if (!program) return call.responder.reject(elevation_failed(program.error()));
   const std::intptr_t code = app.start_elevated ? app.start_elevated(*program) : 0;
   if (code <= 32) {

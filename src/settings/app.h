@@ -56,6 +56,12 @@ struct App {
   // The elevation prompt's start of a program (ShellExecuteW "runas"): its
   // result, above 32 when the program started.
   std::function<std::intptr_t(const std::filesystem::path& program)> start_elevated;
+  // The desktop program: the path the logon task starts and restart_as_admin
+  // starts elevated, or the lookup's error text. Set by the desktop program's
+  // run step to its own executable; empty in the command-line tool, which
+  // never registers itself at logon nor starts itself again (it would only
+  // print its usage there).
+  std::function<Result<std::filesystem::path, std::string>()> desktop_program;
   // Set by the desktop program: end it with a status, or start it anew with
   // the same arguments. Both leave through the program's exit clean-up. Empty
   // where there is no desktop program (the command-line tool).

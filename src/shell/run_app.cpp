@@ -156,6 +156,8 @@ int run_app() {
   if (!shell) return fail_to_run(shell.error());
   GtkShell& desktop = **shell;
   loop_owner = &desktop;
+  // This program is the one the logon task and the elevated restart start.
+  app.desktop_program = [] { return platform::executable_path(); };
   // The page's restarts; both leave through the clean-up below.
   app.exit_program = [&desktop](int exit_status) { desktop.exit(exit_status); };
   app.restart_program = [&restart_requested, &desktop] {

@@ -65,6 +65,10 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithExitStatusOne) {
        1,
        "invalid args `settings` for command `save_settings`: invalid length 0, expected struct "
        "AppSettings with 14 elements at line 1 column 14\n"},
+      // Both belong to the desktop program; the tool started again without
+      // arguments would only print its usage.
+      {"restart as admin", {"restart_as_admin"}, 1, "restart_as_admin needs the desktop program\n"},
+      {"restart", {"restart_app"}, 1, "restart_app needs the desktop program\n"},
       {"arguments that are not JSON", {"get_settings", "{"}, 2, ""},
       {"no command", {}, 2, ""},
   };

@@ -19,8 +19,11 @@ TEST(Autostart, CreatesOrDeletesTheLogonTaskAndDropsTheOlderValue) {
     h.registry.add_key(kRunKey);
     h.registry.set(kRunKey, "SorvanelleVPN", test::text_value("C:\\old\\sorvanelle.exe"));
     h.registry.set(kRunKey, "Other", test::text_value("other.exe"));
-    h.app.executable_path = []() -> Result<std::filesystem::path, std::string> {
+    h.app.desktop_program = []() -> Result<std::filesystem::path, std::string> {
       return std::filesystem::path("C:\\Program Files\\SorvanelleVPN\\SorvanelleVPN.exe");
+    };
+    h.app.executable_path = []() -> Result<std::filesystem::path, std::string> {
+      return std::filesystem::path("C:\\Program Files\\SorvanelleVPN\\sorvanelle-cli.exe");
     };
     EXPECT_TRUE(apply_autostart(h.app, enabled));
     EXPECT_EQ(h.registry.get(kRunKey, "SorvanelleVPN"), std::nullopt);
@@ -53,12 +56,26 @@ TEST(Autostart, OnlyAFailedCreationIsAnError) {
   EXPECT_EQ(unstarted.error(),
             "failed to run schtasks create: The system cannot find the file specified");
 
-  h.app.executable_path = []() -> Result<std::filesystem::path, std::string> {
+  h.app.desktop_program = []() -> Result<std::filesystem::path, std::string> {
     return fail(std::string("Access is denied"));
   };
   auto no_path = apply_autostart(h.app, true);
   ASSERT_FALSE(no_path);
   EXPECT_EQ(no_path.error(), "Access is denied");
+}
+
+// The command-line tool's handle: a task would start the tool, which only
+// prints its usage, so the task is neither created nor removed.
+TEST(Autostart, WithoutTheDesktopProgramTheTaskIsLeftAlone) {
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "enabled" : "disabled");
+    CommandHarness h;
+    h.app.desktop_program = nullptr;
+    auto applied = apply_autostart(h.app, enabled);
+    ASSERT_FALSE(applied);
+    EXPECT_EQ(applied.error(), "autostart needs the desktop program");
+    EXPECT_EQ(h.tools.lines(), Lines{});
+  }
 }
 
 TEST(Autostart, LaunchFlagMatchesExactly) {

@@ -32,13 +32,16 @@ TEST(RestartAsAdmin, ExitsOnlyOnceTheElevatedProgramStarted) {
       return c.code;
     };
     h.app.exit_program = [&](int status) { exits.push_back(status); };
+    h.app.desktop_program = []() -> Result<std::filesystem::path, std::string> {
+      return std::filesystem::path("C:\\Apps\\SorvanelleVPN.exe");
+    };
     EXPECT_EQ(h.call("restart_as_admin"), c.answer);
-    EXPECT_EQ(started, std::vector<std::filesystem::path>{h.resources.path() / "sorvanelle.exe"});
+    EXPECT_EQ(started, std::vector<std::filesystem::path>{"C:\\Apps\\SorvanelleVPN.exe"});
     EXPECT_EQ(exits, c.exits);
   }
 
   CommandHarness h;
-  h.app.executable_path = []() -> Result<std::filesystem::path, std::string> {
+  h.app.desktop_program = []() -> Result<std::filesystem::path, std::string> {
     return fail(std::string("The system cannot find the file specified."));
   };
   h.app.start_elevated = [](const std::filesystem::path&) -> std::intptr_t {
@@ -48,6 +51,10 @@ TEST(RestartAsAdmin, ExitsOnlyOnceTheElevatedProgramStarted) {
   EXPECT_EQ(h.call("restart_as_admin"),
             (Answer{false, test::string_answer(
                                "elevation failed: The system cannot find the file specified.")}));
+  // The command-line tool: started elevated it would only print its usage.
+  h.app.desktop_program = nullptr;
+  EXPECT_EQ(h.call("restart_as_admin"),
+            (Answer{false, test::string_answer("restart_as_admin needs the desktop program")}));
 }
 
 TEST(RestartApp, HandsOverToTheDesktopProgramWithoutAnswering) {

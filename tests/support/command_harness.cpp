@@ -71,6 +71,9 @@ CommandHarness::CommandHarness()
   app.executable_path = [dir = resources.path()]() -> Result<std::filesystem::path, std::string> {
     return dir / "sorvanelle.exe";
   };
+  // The handle of the desktop program; tests of the command-line tool's
+  // handle clear it.
+  app.desktop_program = app.executable_path;
   app.working_dir = [dir = working.path()]() -> Result<std::filesystem::path, std::string> {
     return dir;
   };
