@@ -1,9 +1,14 @@
 #include "base/json_reader.h"
 
+#include <algorithm>
 #include <iterator>
+#include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "base/json_wide_numbers.h"
 
 namespace sorvanelle {
 
@@ -22,19 +27,28 @@ std::string JsonError::text() const {
 
 namespace {
 
+using json_detail::NumberSpan;
+
 // nlohmann's lexer keeps its position to itself; counting the bytes it pulls
 // through this iterator tells where each SAX event happened.
+//
+// The lexer also takes a NUL byte for the end of the input (it was written
+// for C strings), which would read "[1]\0junk" as "[1]". A raw NUL is never
+// JSON, so the lexer is handed a control byte in its place: one it rejects
+// wherever it stands, which puts the failure at the NUL.
 class CountingIterator {
  public:
   using iterator_category = std::input_iterator_tag;
   using value_type = char;
   using difference_type = std::ptrdiff_t;
   using pointer = const char*;
-  using reference = const char&;
+  using reference = char;
+
+  static constexpr char kNulStandIn = '\x01';
 
   CountingIterator() = default;
   CountingIterator(const char* at, std::size_t* consumed) : at_(at), consumed_(consumed) {}
-  reference operator*() const { return *at_; }
+  char operator*() const { return *at_ == '\0' ? kNulStandIn : *at_; }
   CountingIterator& operator++() {
     ++at_;
     ++*consumed_;
@@ -82,17 +96,41 @@ class PositionTracker {
   std::size_t line_start_ = 0;
 };
 
-// nlohmann quotes the text it read last; for a long string that can be the
-// whole of it. Keep the message readable and bounded.
-void shorten_last_read(std::string& what) {
-  constexpr std::size_t kKeep = 40;
-  const std::string marker = "last read: '";
-  const auto begin = what.find(marker);
-  if (begin == std::string::npos) return;
-  const auto quoted = begin + marker.size();
-  const auto end = what.find('\'', quoted);
-  if (end == std::string::npos || end - quoted <= kKeep) return;
-  what.replace(quoted, end - quoted - kKeep, "...");
+constexpr std::size_t kExcerptBytes = 24;
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool is_continuation_byte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The last few dozen bytes of `piece`, cut at a character boundary: nlohmann
+// quotes the whole token it read last, which for a string is all of it.
+std::string excerpt_tail(std::string_view piece) {
+  if (piece.size() <= kExcerptBytes) return std::string(piece);
+  std::size_t from = piece.size() - kExcerptBytes;
+  while (from < piece.size() && is_continuation_byte(piece[from])) ++from;
+  return "..." + std::string(piece.substr(from));
+}
+
+// Bytes as nlohmann quotes them: control bytes as "<U+000A>".
+std::string quoted_like_the_lexer(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x1F) {
+      out += "<U+00";
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 0xF]);
+      out.push_back('>');
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
 }
 
 class TreeBuilder {
@@ -103,8 +141,19 @@ class TreeBuilder {
   using string_t = nlohmann::json::string_t;
   using binary_t = nlohmann::json::binary_t;
 
-  TreeBuilder(std::string_view text, const std::size_t* consumed)
-      : text_(text), positions_(text), consumed_(consumed) {}
+  // `wide`, when given, are the numbers of `text` that the lexer reads as
+  // stand-ins.
+  TreeBuilder(std::string_view text, const std::size_t* consumed,
+              std::optional<std::vector<NumberSpan>> wide)
+      : text_(text),
+        positions_(text),
+        consumed_(consumed),
+        second_reading_(wide.has_value()),
+        wide_(wide ? std::move(*wide) : std::vector<NumberSpan>{}) {}
+
+  // Whether the text held a number beyond the range of a double that the
+  // lexer saw as it is; the text is then read again with stand-ins.
+  bool met_wide_number() const { return met_wide_number_; }
 
   bool null() { return scalar(JsonValue{}); }
   bool boolean(bool b) {
@@ -133,9 +182,18 @@ class TreeBuilder {
   bool number_float(number_float_t f, const string_t& raw) {
     JsonValue v;
     v.kind = JsonValue::Kind::Float;
-    v.floating = f;
-    v.text = raw;
-    return number(std::move(v));
+    const std::size_t end = number_end_offset();
+    while (next_wide_ < wide_.size() && wide_[next_wide_].end < end) ++next_wide_;
+    if (next_wide_ < wide_.size() && wide_[next_wide_].end == end) {
+      const NumberSpan& span = wide_[next_wide_++];
+      v.text = std::string(text_.substr(span.begin, span.end - span.begin));
+      v.floating = json_detail::number_value(v.text);
+    } else {
+      v.floating = f;
+      v.text = raw;
+    }
+    v.end = positions_.at(end);
+    return place(std::move(v));
   }
   bool string(string_t& s) {
     JsonValue v;
@@ -152,22 +210,27 @@ class TreeBuilder {
 
   bool key(string_t& k) {
     Level& level = stack_.back();
-    if (is_duplicate(level, k)) return fail_here("duplicate field `" + k + "`");
+    if (is_duplicate(level, k)) return fail_here("duplicate field `" + json_excerpt(k) + "`");
     level.pending_key = std::move(k);
     return true;
   }
 
-  bool parse_error(std::size_t position, const std::string&,
+  bool parse_error(std::size_t position, const std::string& last_token,
                    const nlohmann::detail::exception& ex) {
-    if (!error_) {
-      // Keep nlohmann's description, drop its "[json.exception...] parse error at
-      // line L, column C: " prefix: the position is added in our own form.
-      std::string what = ex.what();
-      const auto colon = what.find(": ");
-      if (colon != std::string::npos) what = what.substr(colon + 2);
-      shorten_last_read(what);
-      error_ = JsonError{std::move(what), positions_.at(position), true};
+    if (error_ || met_wide_number_) return false;
+    constexpr int kNumberOverflow = 406;
+    if (ex.id == kNumberOverflow && !second_reading_) {
+      met_wide_number_ = true;
+      return false;
     }
+    if (position > 0 && position <= text_.size() && text_[position - 1] == '\0') {
+      error_ = JsonError{"a NUL byte is not allowed", positions_.at(position), true};
+      return false;
+    }
+    error_ =
+        JsonError{describe_error(ex, last_token,
+                                 second_reading_ ? as_written(last_token, position) : last_token),
+                  positions_.at(position), true};
     return false;
   }
 
@@ -222,16 +285,60 @@ class TreeBuilder {
 
   // The lexer only knows a number has ended when it has read the byte after
   // it; that byte cannot belong to a number, which tells whether it was read.
-  bool number(JsonValue v) {
+  std::size_t number_end_offset() const {
     std::size_t end = *consumed_;
     if (end > 0 && end <= text_.size()) {
       const char last = text_[end - 1];
-      const bool number_byte = (last >= '0' && last <= '9') || last == '.' || last == 'e' ||
-                               last == 'E' || last == '+' || last == '-';
+      const bool number_byte =
+          is_digit(last) || last == '.' || last == 'e' || last == 'E' || last == '+' || last == '-';
       if (!number_byte) --end;
     }
-    v.end = positions_.at(end);
+    return end;
+  }
+
+  bool number(JsonValue v) {
+    v.end = positions_.at(number_end_offset());
     return place(std::move(v));
+  }
+
+  // The lexer's quote of the bytes before `position` as the text has them:
+  // on a second reading the quote may hold a stand-in number. A stand-in has
+  // as many bytes as its number, and no control bytes, so the quote covers as
+  // many bytes of the text.
+  std::string as_written(const std::string& quoted, std::size_t position) const {
+    const std::size_t end = std::min(position, text_.size());
+    std::size_t begin = end;
+    std::size_t length = 0;
+    while (begin > 0 && length < quoted.size()) {
+      --begin;
+      length += static_cast<unsigned char>(text_[begin]) <= 0x1F ? 8 : 1;
+    }
+    if (length != quoted.size()) return quoted;
+    return quoted_like_the_lexer(text_.substr(begin, end - begin));
+  }
+
+  // nlohmann's description without its "[json.exception.parse_error.101]"
+  // and "parse error at line L, column C: " prefixes (the position is added
+  // in our own form), and with its quote of the input, `last_token`, cut
+  // short from `written`, the same bytes as the text has them.
+  static std::string describe_error(const nlohmann::detail::exception& ex,
+                                    const std::string& last_token, const std::string& written) {
+    std::string what = ex.what();
+    if (what.starts_with("[json.exception.")) {
+      const auto close = what.find("] ");
+      if (close != std::string::npos) what.erase(0, close + 2);
+    }
+    if (what.starts_with("parse error")) {
+      const auto colon = what.find(": ");
+      if (colon != std::string::npos) what.erase(0, colon + 2);
+    }
+    if (!last_token.empty()) {
+      const auto quoted = what.find("'" + last_token + "'");
+      if (quoted != std::string::npos) {
+        what.replace(quoted + 1, last_token.size(), excerpt_tail(written));
+      }
+    }
+    return what;
   }
 
   bool scalar(JsonValue v) {
@@ -260,7 +367,25 @@ class TreeBuilder {
   std::vector<Level> stack_;
   std::optional<JsonValue> root_;
   std::optional<JsonError> error_;
+  bool second_reading_;
+  std::vector<NumberSpan> wide_;
+  std::size_t next_wide_ = 0;
+  bool met_wide_number_ = false;
 };
+
+Result<JsonValue, JsonError> parse_with(std::string_view text, std::string_view served,
+                                        std::optional<std::vector<NumberSpan>> wide,
+                                        bool& met_wide_number) {
+  std::size_t consumed = 0;
+  TreeBuilder builder(text, &consumed, std::move(wide));
+  CountingIterator first(served.data(), &consumed);
+  CountingIterator last(served.data() + served.size(), &consumed);
+  const bool ok =
+      nlohmann::json::sax_parse(first, last, &builder, nlohmann::json::input_format_t::json,
+                                /*strict=*/true, /*ignore_comments=*/false);
+  met_wide_number = builder.met_wide_number();
+  return builder.finish(ok);
+}
 
 }  // namespace
 
@@ -268,14 +393,22 @@ Result<JsonValue, JsonError> parse_json(std::string_view text) {
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
     return fail(JsonError{"a byte-order mark is not allowed", JsonPosition{1, 1}, true});
   }
-  std::size_t consumed = 0;
-  TreeBuilder builder(text, &consumed);
-  CountingIterator first(text.data(), &consumed);
-  CountingIterator last(text.data() + text.size(), &consumed);
-  const bool ok =
-      nlohmann::json::sax_parse(first, last, &builder, nlohmann::json::input_format_t::json,
-                                /*strict=*/true, /*ignore_comments=*/false);
-  return builder.finish(ok);
+  bool met_wide_number = false;
+  auto parsed = parse_with(text, text, std::nullopt, met_wide_number);
+  if (!met_wide_number) return parsed;
+  // Rare enough to pay for a second reading, and one is enough: the scan
+  // finds every such number the lexer can reach.
+  auto wide = json_detail::numbers_beyond_double(text);
+  std::string served(text);
+  for (const NumberSpan& span : wide) json_detail::put_stand_in(served, span);
+  return parse_with(text, served, std::move(wide), met_wide_number);
+}
+
+std::string json_excerpt(std::string_view piece) {
+  if (piece.size() <= kExcerptBytes) return std::string(piece);
+  std::size_t to = kExcerptBytes;
+  while (to > 0 && is_continuation_byte(piece[to])) --to;
+  return std::string(piece.substr(0, to)) + "...";
 }
 
 }  // namespace sorvanelle

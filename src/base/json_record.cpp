@@ -15,9 +15,9 @@ std::string describe(const JsonValue& value) {
     case JsonValue::Kind::Unsigned:
       return "integer `" + std::to_string(value.unsigned_) + "`";
     case JsonValue::Kind::Float:
-      return "floating point `" + value.text + "`";
+      return "floating point `" + json_excerpt(value.text) + "`";
     case JsonValue::Kind::String:
-      return "string " + nlohmann::json(value.text)
+      return "string " + nlohmann::json(json_excerpt(value.text))
                              .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     case JsonValue::Kind::Array:
       return "sequence";

@@ -22,6 +22,7 @@
 // integer. Writing: an object with the fields in declared order, unset
 // optionals as null.
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -161,6 +162,8 @@ struct JsonCodec<double> {
       case JsonValue::Kind::Unsigned:
         return static_cast<double>(v.unsigned_);
       case JsonValue::Kind::Float:
+        // A number beyond the range of a double is read as infinite.
+        if (!std::isfinite(v.floating)) return fail(json_detail::invalid_value(v, "f64"));
         return v.floating;
       default:
         return fail(json_detail::invalid_type(v, "f64"));

@@ -26,7 +26,7 @@ struct JsonValue {
   bool boolean = false;
   std::int64_t integer = 0;     // Kind::Integer
   std::uint64_t unsigned_ = 0;  // Kind::Unsigned: above the range of int64
-  double floating = 0;          // Kind::Float
+  double floating = 0;          // Kind::Float; infinite beyond the range of a double
   std::string text;             // Kind::String; for Kind::Float the number as written
   std::vector<JsonValue> items;
   std::vector<Member> members;

@@ -2,26 +2,12 @@
 
 #include <charconv>
 
-#include <nlohmann/json.hpp>
-
-#include "base/json_convert.h"
+#include "base/json_writer.h"
 
 namespace sorvanelle {
-namespace {
-
-// nlohmann::json keeps object members in a std::map, which is the byte-order
-// sorting the written texts need; building the value into it sorts every
-// object. Built directly rather than through the document-order form, which
-// cost as much again for every outbound of a large configuration. Of two
-// members with one key the later wins, as it did through that form.
-nlohmann::json to_sorted_json(const JsonValue& value) {
-  return to_nlohmann<nlohmann::json>(value);
-}
-
-}  // namespace
 
 std::string compact_sorted_json(const JsonValue& value) {
-  return to_sorted_json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return to_compact_sorted_text(value);
 }
 
 std::optional<std::string> first_present_key(const JsonValue& object,

@@ -13,7 +13,8 @@
 
 namespace sorvanelle {
 
-// Compact JSON (no blanks), members of every object sorted by key.
+// Compact JSON (no blanks), members of every object sorted by key; numbers
+// that a double would round keep the text they were read with.
 std::string compact_sorted_json(const JsonValue& value);
 
 // The string value of the first key in `keys` whose member is a string

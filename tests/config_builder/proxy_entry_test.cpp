@@ -329,6 +329,11 @@ TEST(ProxyEntry, XhttpExtraLines) {
        "\"noSSEHeader\":true}",
        "      no-sse-header: true\n      sc-max-buffered-posts: 3\n      reuse-settings:\n"
        "        c-max-reuse-times: 2\n        h-max-reusable-secs: 1\n"},
+      {"members beyond a double count as absent or are skipped",
+       "{\"note\":1e400,\"xPaddingBytes\":-1e400,\"scMaxBufferedPosts\":3,"
+       "\"xmux\":{\"cMaxReuseTimes\":1e999,\"maxConcurrency\":4}}",
+       "      sc-max-buffered-posts: 3\n      reuse-settings:\n        max-concurrency: 4\n"},
+      {"NUL after the object", "{\"noSSEHeader\":true}%00x", ""},
       {"xmux that is no object", "{\"xmux\":[1]}", ""},
       {"not JSON", "{noSSEHeader:true}", ""},
       {"JSON but no object", "[{\"noSSEHeader\":true}]", ""},
@@ -362,6 +367,14 @@ TEST(ProxyEntry, ReportsWhatCannotBeRead) {
       {"trojan without port", "trojan://pw@h.test?sni=a", "invalid VLESS URI: missing server port"},
       {"lone brace", "{", "invalid JSON config: " + parse_json("{").error().text()},
       {"JSON object that names nothing", " {} ", "unsupported protocol or format"},
+      {"NUL inside the configuration",
+       std::string("{\"protocol\":\"trojan\",\"server\":\"h\"}\0,\"port\":1}", 45),
+       "invalid JSON config: a NUL byte is not allowed at line 1 column 35"},
+      // The reader quotes only a short piece: not the password of a broken one.
+      {"broken configuration with a password",
+       R"({"protocol":"trojan","password":"hunter2-correct-horse-battery-staple)",
+       "invalid JSON config: syntax error while parsing value - invalid string: missing closing "
+       "quote; last read: '...ect-horse-battery-staple' at line 1 column 69"},
       // Nesting is bounded by the reader, so a hostile configuration is an
       // error rather than a stack overflow.
       {"deep nesting", "{\"a\":" + std::string(100000, '['),
@@ -375,6 +388,13 @@ TEST(ProxyEntry, ReportsWhatCannotBeRead) {
   }
   EXPECT_TRUE(config_error_text(build_proxy_entry("{").error())
                   .starts_with("invalid JSON config: syntax error"));
+}
+
+TEST(ProxyEntry, AJsonConfigurationWithANumberBeyondADoubleStillBuilds) {
+  const std::string plain = R"({"protocol":"trojan","server":"h","port":443)";
+  auto with_number = build_proxy_entry(plain + R"(,"x":1e400})");
+  ASSERT_TRUE(with_number) << config_error_text(with_number.error());
+  EXPECT_EQ(*with_number, *build_proxy_entry(plain + "}"));
 }
 
 // --- Values from outside never change the structure of the entry ---------

@@ -57,6 +57,9 @@ TEST(SettingsStore, ReadsTheFileUnchangedOrFailsWithItsError) {
        R"({"excludedApps":[" a.exe",""]})",
        {true, all_null_but("excludedApps", R"([" a.exe",""])")}},
       {"unknown key skipped", R"({"Mode":"proxy"})", {true, kAllNull}},
+      {"unknown key skipped whatever its number",
+       R"({"note":1e400,"mode":"proxy","big":100000000000000000000000})",
+       {true, all_null_but("mode", R"("proxy")")}},
       {"array of fourteen",
        R"([null,null,null,null,null,null,null,null,null,null,null,null,null,null])",
        {true, kAllNull}},
@@ -83,6 +86,15 @@ TEST(SettingsStore, ReadsTheFileUnchangedOrFailsWithItsError) {
        {false,
         test::string_answer("failed to parse settings: a byte-order mark is not allowed at line 1 "
                             "column 1")}},
+      {"number beyond a double for a bool",
+       R"({"bypassRu":1e400})",
+       {false,
+        test::string_answer("failed to parse settings: invalid type: floating point `1e400`, "
+                            "expected a boolean at line 1 column 17")}},
+      {"NUL byte after the record",
+       std::string("{\"mode\":\"tun\"}\0{\"mode\":\"proxy\"}", 31),
+       {false, test::string_answer(
+                   "failed to parse settings: a NUL byte is not allowed at line 1 column 15")}},
       {"bytes that are not UTF-8",
        "{\"theme\":\"\xFF\"}",
        {false, test::string_answer("failed to read settings: stream did not contain valid UTF-8")}},

@@ -10,6 +10,8 @@
 namespace sorvanelle {
 namespace {
 
+using namespace std::string_literals;
+
 std::string base64(const std::string& bytes, bool url_safe) {
   const char* alphabet = url_safe
                              ? "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"
@@ -96,6 +98,14 @@ TEST(BuildHostList, ChoosesTheReadingByTheText) {
       {"broken JSON object is read line by line", "{broken\nvless://id@h.test:1#PL", {"PL"}},
       {"broken JSON array is read line by line", "[oops\nname: SG", {"SG"}},
       {"array of no hosts is not an Xray configuration", "[1,2]", {}},
+      {"unknown member beyond a double", R"({"hosts":[{"name":"A","note":1e400}]})", {"A"}},
+      // A raw NUL is never JSON: the text is read line by line.
+      {"JSON hosts, a NUL and a link are lines",
+       "{\"hosts\":[{\"name\":\"A\"}]}\0\nvless://id@h.test:1#PL"s,
+       {"PL"}},
+      {"JSON array, a NUL and junk give nothing",
+       "[{\"name\":\"x\",\"uri\":\"vless://u@h:1\"}]\0junk"s,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,6 +183,11 @@ TEST(CollectHostLabels, ReadsJsonOrLines) {
   EXPECT_EQ(from_json[0].name, "2");
   EXPECT_EQ(from_json[0].countryCode, "NL");
   EXPECT_EQ(from_json[0].raw, R"({"id":1,"remarks":"NL 2"})");
+
+  const auto after_nul =
+      collect_host_labels("[{\"remarks\":\"NL 2\"}]\0\nvless://id@h.test:1#Berlin"s);
+  ASSERT_EQ(after_nul.size(), 1u);
+  EXPECT_EQ(after_nul[0].name, "Berlin");
 }
 
 TEST(CollectHostLabels, HostileBodiesGiveNothing) {

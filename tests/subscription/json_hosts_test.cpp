@@ -86,6 +86,12 @@ TEST(HostsFromJsonArray, RawConfigurationAndUsability) {
        R"({"outbounds":[{"protocol":"vmess","settings":{}}]})", "VMESS | XRAY", false},
       {"rawConfig object", R"({"name":"A","rawConfig":{"protocol":"shadowsocks"}})",
        R"({"outbounds":[{"protocol":"shadowsocks"}]})", "SHADOWSOCKS | XRAY", false},
+      {"numbers kept as written in the wrapped outbound",
+       R"({"name":"A","outbound":{"protocol":"trojan","settings":{"servers":[)"
+       R"({"port":443,"level":100000000000000000000,"x":1e400}]}}})",
+       R"({"outbounds":[{"protocol":"trojan","settings":{"servers":[)"
+       R"({"level":100000000000000000000,"port":443,"x":1e400}]}}]})",
+       "TROJAN | XRAY", false},
       {"object without protocol or settings", R"({"name":"A","config":{"tag":"x"}})", std::nullopt,
        "UNSUPPORTED", true},
   };

@@ -159,6 +159,19 @@ TEST(WrapXrayOutbound, WritesCompactJsonWithSortedMembers) {
             R"("settings":{"vnext":[{"address":"h","port":443}]},"tag":"DE"}]})");
 }
 
+// What a double or a 64-bit integer would round comes back as the provider
+// wrote it; other numbers are written as before.
+TEST(WrapXrayOutbound, KeepsNumbersADoubleCannotHold) {
+  const JsonValue outbound =
+      parsed(R"({"protocol":"trojan","big":100000000000000000000,"huge":1e400,"neg":-1E+400,)"
+             R"("tiny":1e-400,"long":123456789012345678901234567890.5,"max":18446744073709551615,)"
+             R"("plain":[1.5,1e5,0.1,-0.0,2.50,-7]})");
+  EXPECT_EQ(wrap_xray_outbound(outbound),
+            R"({"outbounds":[{"big":100000000000000000000,"huge":1e400,)"
+            R"("long":123456789012345678901234567890.5,"max":18446744073709551615,"neg":-1E+400,)"
+            R"("plain":[1.5,100000.0,0.1,-0.0,2.5,-7],"protocol":"trojan","tiny":1e-400}]})");
+}
+
 TEST(ChooseRawConfig, PrefersAUsableLabelText) {
   const std::optional<std::string> matched = "vless://id@match.test:1";
   EXPECT_EQ(choose_raw_config(" trojan://p@label.test:1 ", matched), " trojan://p@label.test:1 ");
