@@ -110,7 +110,39 @@ void append_string(std::string& out, const std::string& text) {
   out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void append_sorted(std::string& out, const JsonValue& value) {
+void append_value(std::string& out, const JsonValue& value, JsonMemberOrder order);
+
+void append_member(std::string& out, const JsonMember& member, JsonMemberOrder order) {
+  append_string(out, member.first);
+  out.push_back(':');
+  append_value(out, member.second, order);
+}
+
+void append_object(std::string& out, const JsonValue& object, JsonMemberOrder order) {
+  out.push_back('{');
+  if (order == JsonMemberOrder::AsRead) {
+    for (std::size_t i = 0; i < object.members.size(); ++i) {
+      if (i > 0) out.push_back(',');
+      append_member(out, object.members[i], order);
+    }
+  } else {
+    std::vector<const JsonMember*> members;
+    members.reserve(object.members.size());
+    for (const JsonMember& member : object.members) members.push_back(&member);
+    std::stable_sort(members.begin(), members.end(),
+                     [](const auto* a, const auto* b) { return a->first < b->first; });
+    bool first = true;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i + 1 < members.size() && members[i + 1]->first == members[i]->first) continue;
+      if (!first) out.push_back(',');
+      first = false;
+      append_member(out, *members[i], order);
+    }
+  }
+  out.push_back('}');
+}
+
+void append_value(std::string& out, const JsonValue& value, JsonMemberOrder order) {
   switch (value.kind) {
     case JsonValue::Kind::Null:
       out += "null";
@@ -134,38 +166,22 @@ void append_sorted(std::string& out, const JsonValue& value) {
       out.push_back('[');
       for (std::size_t i = 0; i < value.items.size(); ++i) {
         if (i > 0) out.push_back(',');
-        append_sorted(out, value.items[i]);
+        append_value(out, value.items[i], order);
       }
       out.push_back(']');
       return;
     }
-    case JsonValue::Kind::Object: {
-      std::vector<const JsonMember*> members;
-      members.reserve(value.members.size());
-      for (const JsonMember& member : value.members) members.push_back(&member);
-      std::stable_sort(members.begin(), members.end(),
-                       [](const auto* a, const auto* b) { return a->first < b->first; });
-      out.push_back('{');
-      bool first = true;
-      for (std::size_t i = 0; i < members.size(); ++i) {
-        if (i + 1 < members.size() && members[i + 1]->first == members[i]->first) continue;
-        if (!first) out.push_back(',');
-        first = false;
-        append_string(out, members[i]->first);
-        out.push_back(':');
-        append_sorted(out, members[i]->second);
-      }
-      out.push_back('}');
+    case JsonValue::Kind::Object:
+      append_object(out, value, order);
       return;
-    }
   }
 }
 
 }  // namespace
 
-std::string to_compact_sorted_text(const JsonValue& value) {
+std::string to_compact_text(const JsonValue& value, JsonMemberOrder order) {
   std::string out;
-  append_sorted(out, value);
+  append_value(out, value, order);
   return out;
 }
 

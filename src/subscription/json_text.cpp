@@ -7,7 +7,7 @@
 namespace sorvanelle {
 
 std::string compact_sorted_json(const JsonValue& value) {
-  return to_compact_sorted_text(value);
+  return to_compact_text(value, JsonMemberOrder::ByKey);
 }
 
 std::optional<std::string> first_present_key(const JsonValue& object,

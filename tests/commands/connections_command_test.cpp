@@ -166,6 +166,9 @@ TEST_F(ConnectionsCommand, AnswersOfTheControllerThatAreNotAListOfConnections) {
        {false, secret_answer("Failed to parse Mihomo API response: syntax error while parsing "
                              "value - unexpected '{'; expected end of input at line 1 column 8")}},
       {"a scalar is a JSON value too", {test::http_answer(200, {}, " 7 ")}, {true, "7"}},
+      {"numbers are passed on as written",
+       {test::http_answer(200, {}, R"({"z": 1, "up": 100000000000000000000, "x": [1e400, 0.5]})")},
+       {true, R"({"z":1,"up":100000000000000000000,"x":[1e400,0.5]})"}},
   };
   hold_core("proxy");
   write_config("proxy", config_with(std::string("secret: \"") + kSecret + "\""));
