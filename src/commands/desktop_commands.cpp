@@ -8,28 +8,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/ascii_case.h"
 #include "base/path_text.h"
+#include "base/text_case.h"
 #include "base/utf8.h"
+#include "base/utf8_walk.h"
 #include "commands/command_args.h"
 #include "platform/file_dialog.h"
 #include "platform/tool_runner.h"
-#include "subscription/text_case.h"
-#include "subscription/utf8_walk.h"
 
 namespace sorvanelle {
 namespace {
-
-char ascii_lower_char(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (ascii_lower_char(text[i]) != prefix[i]) return false;
-  }
-  return true;
-}
 
 // Full lower case of valid UTF-8. U+0130 is the one character whose
 // unconditional lower case is two characters; the context rule for a final

@@ -1,5 +1,6 @@
 #include "config_builder/routing_rules.h"
 
+#include "base/ascii_case.h"
 #include "base/json_reader.h"
 #include "base/white_space.h"
 #include "config_builder/yaml_text.h"
@@ -9,14 +10,6 @@ namespace {
 
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 std::string rule_target(const JsonValue& rule) {

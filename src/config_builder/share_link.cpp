@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "base/port_text.h"
+
 namespace sorvanelle {
 namespace {
 
@@ -20,18 +22,6 @@ constexpr std::array<SchemePrefix, 4> kPrefixes = {{
 
 Failure<ConfigError> malformed(std::string detail) {
   return fail(ConfigError{ConfigErrorKind::InvalidVlessUri, std::move(detail)});
-}
-
-std::optional<std::uint16_t> parse_port(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint32_t port = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    port = port * 10 + static_cast<std::uint32_t>(c - '0');
-    if (port > 65535) return std::nullopt;
-  }
-  return static_cast<std::uint16_t>(port);
 }
 
 }  // namespace
@@ -77,7 +67,7 @@ Result<ShareLink, ConfigError> read_share_link(std::string_view link) {
   std::string_view port_text = host_and_port.substr(colon + 1);
   // "host:443/?..." is how URL-minded clients write a link with no path.
   if (port_text.ends_with('/')) port_text.remove_suffix(1);
-  const auto port = parse_port(port_text);
+  const auto port = parse_port_text(port_text, LeadingPlus::Allowed);
   if (!port) return malformed("invalid server port");
 
   out.host = std::string(host_and_port.substr(0, colon));

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/ascii_case.h"
 #include "base/utf8.h"
 
 namespace sorvanelle {
@@ -33,17 +34,6 @@ void append_hex(std::string& out, char32_t value, int digits) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
     out.push_back(kHex[(value >> shift) & 0xF]);
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -109,7 +99,7 @@ bool may_write_bare(std::string_view text) {
   static constexpr std::array<std::string_view, 10> kResolvedWords = {
       "null", "true", "false", "yes", "no", "on", "off", "y", "n", "~"};
   for (auto word : kResolvedWords) {
-    if (equals_ignoring_case(text, word)) return false;
+    if (equals_ignoring_ascii_case(text, word)) return false;
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/ascii_case.h"
 #include "build_settings.h"
 #include "core_manifest_mihomo.h"
 
@@ -22,14 +23,6 @@ constexpr std::array kManifest = {
                       literal_view(build::kCoreSingBoxSha256Masked)},
 };
 
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
 }  // namespace
 
 CoreManifest core_manifest() {
@@ -39,7 +32,7 @@ CoreManifest core_manifest() {
 std::optional<CoreManifestEntry> find_manifest_entry(CoreManifest manifest,
                                                      std::string_view file_name) {
   for (const auto& entry : manifest) {
-    if (equal_ignoring_ascii_case(entry.file_name, file_name)) return entry;
+    if (equals_ignoring_ascii_case(entry.file_name, file_name)) return entry;
   }
   return std::nullopt;
 }
@@ -55,7 +48,7 @@ bool digest_matches(const CoreManifestEntry& entry, const platform::Sha256Digest
   // An empty entry must never match; the length test also guards a damaged
   // setting from matching a prefix.
   if (entry.masked_sha256.size() != digest.size() * 2) return false;
-  return equal_ignoring_ascii_case(mask_core_digest(entry.masked_sha256), digest_hex(digest));
+  return equals_ignoring_ascii_case(mask_core_digest(entry.masked_sha256), digest_hex(digest));
 }
 
 std::string digest_hex(const platform::Sha256Digest& digest) {

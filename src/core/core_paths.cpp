@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/ascii_case.h"
 #include "settings/settings_store.h"
 
 namespace sorvanelle {
@@ -23,11 +24,7 @@ fs::path app_data_or_temp(App& app) {
 }  // namespace
 
 std::string normalize_core_mode(std::string_view mode) {
-  constexpr std::string_view kProxy = "proxy";
-  const bool proxy = std::ranges::equal(mode, kProxy, [](char m, char p) {
-    return (m >= 'A' && m <= 'Z' ? static_cast<char>(m - 'A' + 'a') : m) == p;
-  });
-  return proxy ? "proxy" : "tun";
+  return equals_ignoring_ascii_case(mode, "proxy") ? "proxy" : "tun";
 }
 
 Result<fs::path, ConfigError> core_dir(App& app) {

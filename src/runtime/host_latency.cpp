@@ -14,6 +14,7 @@
 #include <asio/ip/tcp.hpp>
 
 #include "base/path_text.h"
+#include "base/port_text.h"
 #include "base/utf8.h"
 #include "base/white_space.h"
 #include "config_builder/proxy_entry.h"
@@ -35,20 +36,6 @@ std::string_view trim_char(std::string_view text, char c) {
   while (!text.empty() && text.front() == c) text.remove_prefix(1);
   while (!text.empty() && text.back() == c) text.remove_suffix(1);
   return text;
-}
-
-// Decimal digits with an optional leading "+", at most 65535; the same rule
-// the share-link reader applies to the ports it writes.
-std::uint16_t port_number(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return 0;
-  std::uint32_t port = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return 0;
-    port = port * 10 + static_cast<std::uint32_t>(c - '0');
-    if (port > 65535) return 0;
-  }
-  return static_cast<std::uint16_t>(port);
 }
 
 // Four dotted decimal parts of 0-255 without leading zeros. The socket
@@ -223,7 +210,9 @@ ServerAndPort proxy_server_and_port(std::string_view yaml) {
       value = trim_char(trim_char(value, '"'), '\'');
       found.server = std::string(value);
     } else if (line.starts_with("port:")) {
-      found.port = port_number(trim_white_space(line.substr(5)));
+      // The share-link reader's rule for the ports it writes; 0 when unreadable.
+      found.port =
+          parse_port_text(trim_white_space(line.substr(5)), LeadingPlus::Allowed).value_or(0);
     }
   }
   return found;

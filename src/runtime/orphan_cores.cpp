@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii_case.h"
 #include "base/path_text.h"
 #include "base/utf8.h"
 #include "base/white_space.h"
@@ -18,14 +19,6 @@ constexpr std::string_view kCoreImageName = "mihomo.exe";
 // Only ASCII letters are folded. The marks we add are ASCII, and the folder
 // mark and the image path go through the same fold, so a non-ASCII folder
 // name still matches the path it is part of.
-std::string lower_ascii(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
-
 std::filesystem::path app_data_or_temp(App& app) {
   auto app_data = resolve_app_data_dir(app);
   if (app_data) return std::move(*app_data);
@@ -48,12 +41,12 @@ std::string taskkill_reason(const platform::ToolOutput& output) {
 }  // namespace
 
 std::vector<std::string> core_process_marks(App& app) {
-  return {lower_ascii(path_text(app_data_or_temp(app))), lower_ascii(build::kAppIdentifier),
+  return {ascii_lower(path_text(app_data_or_temp(app))), ascii_lower(build::kAppIdentifier),
           "mihomo-proxy.yaml", "mihomo-tun.yaml", "sorvanelle"};
 }
 
 bool is_app_core_image(std::string_view image_path, const std::vector<std::string>& marks) {
-  const std::string path = lower_ascii(decode_utf8_lossy(image_path));
+  const std::string path = ascii_lower(decode_utf8_lossy(image_path));
   if (!path.ends_with(kCoreImageName)) return false;
   // An empty mark is contained in every path and would claim every core on
   // the machine.

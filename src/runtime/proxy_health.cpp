@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "base/port_text.h"
 #include "runtime/local_endpoint.h"
 #include "runtime/orphan_cores.h"
 #include "runtime/proxy_backup_file.h"
@@ -19,16 +20,7 @@ constexpr std::chrono::milliseconds kListenerProbeLimit{250};
 std::optional<std::uint16_t> endpoint_port(std::string_view endpoint) {
   const auto colon = endpoint.rfind(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  std::string_view digits = endpoint.substr(colon + 1);
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
-  std::uint32_t port = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    port = port * 10 + static_cast<std::uint32_t>(c - '0');
-    if (port > 65535) return std::nullopt;
-  }
-  return static_cast<std::uint16_t>(port);
+  return parse_port_text(endpoint.substr(colon + 1), LeadingPlus::Allowed);
 }
 
 // The probe always goes to 127.0.0.1: the only listener that can serve the

@@ -16,6 +16,7 @@
 
 #include "base/json_record.h"
 #include "base/json_writer.h"
+#include "base/port_text.h"
 #include "build_settings.h"
 #include "platform/http_client.h"
 #include "settings/app.h"
@@ -25,6 +26,15 @@ static_assert(sorvanelle::build::kTestBuild, "the shell's test hooks are for tes
 
 namespace sorvanelle::shell::test_hooks {
 namespace {
+
+// The stand-ins listen on loopback only: "127.0.0.1:<port>", port 1 to 65535.
+std::optional<std::uint16_t> loopback_port_of(std::string_view target) {
+  constexpr std::string_view kLoopback = "127.0.0.1:";
+  if (!target.starts_with(kLoopback)) return std::nullopt;
+  const auto port = parse_port_text(target.substr(kLoopback.size()));
+  if (!port || *port == 0) return std::nullopt;
+  return port;
+}
 
 using Json = nlohmann::ordered_json;
 
@@ -139,14 +149,8 @@ Result<void, std::string> route_subscription_client(const Options& options, App&
     return fail(std::string("--test-vendor-connect and --test-vendor-trust go together"));
   }
   const std::string_view target = *options.vendor_connect;
-  constexpr std::string_view kLoopback = "127.0.0.1:";
-  unsigned port = 0;
-  const char* digits = target.data() + kLoopback.size();
-  const char* end = target.data() + target.size();
-  const auto parsed = target.starts_with(kLoopback) ? std::from_chars(digits, end, port)
-                                                    : std::from_chars_result{digits, std::errc()};
-  if (!target.starts_with(kLoopback) || parsed.ec != std::errc() || parsed.ptr != end ||
-      digits == end || port == 0 || port > 65535) {
+  const auto port = loopback_port_of(target);
+  if (!port) {
     return fail("--test-vendor-connect takes 127.0.0.1:<port>, not " + std::string(target));
   }
   std::ifstream file(*options.vendor_trust, std::ios::binary);
@@ -155,8 +159,8 @@ Result<void, std::string> route_subscription_client(const Options& options, App&
   if (!file || pem.str().empty()) {
     return fail("cannot read the test CA " + options.vendor_trust->string());
   }
-  app.adjust_subscription_client = [pem = pem.str(), port = static_cast<std::uint16_t>(port)](
-                                       platform::HttpClientOptions& client) {
+  app.adjust_subscription_client = [pem = pem.str(),
+                                    port = *port](platform::HttpClientOptions& client) {
     client.proxy = platform::ProxyPolicy::None;
     client.test_connect_to = platform::ConnectTarget{"127.0.0.1", port};
     client.test_trusted_pem = pem;
@@ -179,13 +183,8 @@ Result<void, std::string> route_update_client(const Options& options,
   }
   // Loopback only, as for the vendor stand-in.
   const std::string_view target = *options.update_connect;
-  constexpr std::string_view kLoopback = "127.0.0.1:";
-  unsigned port = 0;
-  const char* digits = target.data() + std::min(kLoopback.size(), target.size());
-  const char* end = target.data() + target.size();
-  const auto parsed = std::from_chars(digits, end, port);
-  if (!target.starts_with(kLoopback) || parsed.ec != std::errc() || parsed.ptr != end ||
-      digits == end || port == 0 || port > 65535) {
+  const auto port = loopback_port_of(target);
+  if (!port) {
     return fail("--test-update-connect takes 127.0.0.1:<port>, not " + std::string(target));
   }
   std::ifstream file(*options.update_trust, std::ios::binary);
@@ -195,7 +194,7 @@ Result<void, std::string> route_update_client(const Options& options,
     return fail("cannot read the test CA " + options.update_trust->string());
   }
   client.proxy = platform::ProxyPolicy::None;
-  client.test_connect_to = platform::ConnectTarget{"127.0.0.1", static_cast<std::uint16_t>(port)};
+  client.test_connect_to = platform::ConnectTarget{"127.0.0.1", *port};
   client.test_trusted_pem = pem.str();
   return {};
 }

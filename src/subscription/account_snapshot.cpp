@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "base/text_case.h"
 #include "base/white_space.h"
-#include "subscription/text_case.h"
 #include "subscription/text_decoders.h"
 #include "subscription/traffic_values.h"
 

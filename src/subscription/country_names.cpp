@@ -2,10 +2,10 @@
 
 #include <array>
 
+#include "base/text_case.h"
+#include "base/utf8_walk.h"
 #include "base/white_space.h"
-#include "subscription/text_case.h"
 #include "subscription/text_lines.h"
-#include "subscription/utf8_walk.h"
 
 namespace sorvanelle {
 namespace {

@@ -1,6 +1,6 @@
 #include "subscription/host_kind.h"
 
-#include "subscription/text_case.h"
+#include "base/text_case.h"
 
 namespace sorvanelle {
 

@@ -1,11 +1,11 @@
 #include "subscription/host_naming.h"
 
+#include "base/text_case.h"
 #include "base/utf8.h"
+#include "base/utf8_walk.h"
 #include "base/white_space.h"
 #include "subscription/country_names.h"
 #include "subscription/ip_address_text.h"
-#include "subscription/text_case.h"
-#include "subscription/utf8_walk.h"
 
 namespace sorvanelle {
 namespace {

@@ -1,6 +1,7 @@
 #include "subscription/json_hosts.h"
 
 #include "base/json_reader.h"
+#include "base/text_case.h"
 #include "base/white_space.h"
 #include "subscription/country_names.h"
 #include "subscription/host_kind.h"
@@ -8,7 +9,6 @@
 #include "subscription/json_text.h"
 #include "subscription/line_hosts.h"
 #include "subscription/raw_config.h"
-#include "subscription/text_case.h"
 
 namespace sorvanelle {
 namespace {

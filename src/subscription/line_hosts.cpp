@@ -4,12 +4,12 @@
 #include <string>
 
 #include "base/link_component.h"
+#include "base/text_case.h"
 #include "base/white_space.h"
 #include "subscription/country_names.h"
 #include "subscription/host_kind.h"
 #include "subscription/host_naming.h"
 #include "subscription/raw_config.h"
-#include "subscription/text_case.h"
 #include "subscription/text_decoders.h"
 #include "subscription/text_lines.h"
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/ascii_case.h"
 #include "base/json_reader.h"
 #include "base/link_component.h"
 #include "base/white_space.h"
@@ -14,16 +15,6 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kKnownXrayProtocols = {
     "vless", "trojan", "shadowsocks", "vmess", "hysteria", "hysteria2", "tuic"};
-
-bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 bool is_non_empty_string(const JsonValue* value) {
   return value && value->kind == JsonValue::Kind::String && !value->text.empty();

@@ -3,21 +3,14 @@
 #include <array>
 #include <vector>
 
+#include "base/ascii_case.h"
+#include "base/port_text.h"
+
 namespace sorvanelle {
 namespace {
 
-bool is_alpha(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
+  if (is_ascii_digit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
@@ -69,7 +62,7 @@ bool single_dot(std::string_view s) {
 bool double_dot(std::string_view s) {
   if (s.size() < 2 || s.size() > 6) return false;
   std::string folded;
-  for (char c : s) folded.push_back(lower(c));
+  for (char c : s) folded.push_back(ascii_to_lower(c));
   return folded == ".." || folded == ".%2e" || folded == "%2e." || folded == "%2e%2e";
 }
 
@@ -134,11 +127,13 @@ std::optional<ParsedLink> parse_link(std::string_view raw) {
   while (!view.empty() && static_cast<unsigned char>(view.back()) <= 0x20) view.remove_suffix(1);
 
   const std::size_t colon = view.find(':');
-  if (colon == std::string_view::npos || colon == 0 || !is_alpha(view[0])) return std::nullopt;
+  if (colon == std::string_view::npos || colon == 0 || !is_ascii_alpha(view[0]))
+    return std::nullopt;
   ParsedLink link;
   for (char c : view.substr(0, colon)) {
-    if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
-    link.scheme.push_back(lower(c));
+    if (!is_ascii_alpha(c) && !is_ascii_digit(c) && c != '+' && c != '-' && c != '.')
+      return std::nullopt;
+    link.scheme.push_back(ascii_to_lower(c));
   }
   view.remove_prefix(colon + 1);
   // Other schemes have no host a subscription could be fetched from; the
@@ -176,21 +171,17 @@ std::optional<ParsedLink> parse_link(std::string_view raw) {
   if (host_text.empty()) return std::nullopt;
 
   if (has_port && !port_text.empty()) {
-    std::uint32_t port = 0;
-    for (char c : port_text) {
-      if (!is_digit(c)) return std::nullopt;
-      port = port * 10 + static_cast<std::uint32_t>(c - '0');
-      if (port > 65535) return std::nullopt;
-    }
-    link.port = static_cast<std::uint16_t>(port);
+    const auto port = parse_port_text(port_text);
+    if (!port) return std::nullopt;
+    link.port = *port;
   }
 
   if (host_text.front() == '[') {
-    for (char c : host_text) link.host.push_back(lower(c));
+    for (char c : host_text) link.host.push_back(ascii_to_lower(c));
   } else {
     for (char c : percent_decode(host_text)) {
       if (forbidden_in_host(static_cast<unsigned char>(c))) return std::nullopt;
-      link.host.push_back(lower(c));
+      link.host.push_back(ascii_to_lower(c));
     }
   }
 

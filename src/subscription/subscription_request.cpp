@@ -1,17 +1,14 @@
 #include "subscription/subscription_request.h"
 
+#include "base/ascii_case.h"
+#include "base/utf8_walk.h"
 #include "base/white_space.h"
 #include "platform/registry.h"
-#include "subscription/utf8_walk.h"
 
 namespace sorvanelle {
 namespace {
 
 constexpr std::string_view kClientVersion = "1.1.9";
-
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool is_token_char(unsigned char c) {
   if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
@@ -41,17 +38,13 @@ std::size_t character_count(std::string_view text) {
 }  // namespace
 
 std::string requested_format(std::string_view mode) {
-  std::string lowered;
-  for (char c : mode) lowered.push_back(ascii_lower(c));
-  return lowered == "proxy" ? "proxy" : "tun";
+  return equals_ignoring_ascii_case(mode, "proxy") ? "proxy" : "tun";
 }
 
 std::string subscription_user_agent(const SubscriptionRequestTexts& texts,
                                     std::string_view format) {
-  std::string upper;
-  for (char c : format) upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
-  return texts.user_agent_prefix + std::string(kClientVersion) + texts.user_agent_middle + upper +
-         ")";
+  return texts.user_agent_prefix + std::string(kClientVersion) + texts.user_agent_middle +
+         ascii_upper(format) + ")";
 }
 
 Result<void, std::string> insert_request_header(std::vector<platform::HttpHeader>& headers,

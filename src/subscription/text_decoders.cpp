@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "base/utf8.h"
+#include "base/utf8_walk.h"
 #include "base/white_space.h"
-#include "subscription/utf8_walk.h"
 
 namespace sorvanelle {
 namespace {

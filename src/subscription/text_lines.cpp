@@ -1,7 +1,7 @@
 #include "subscription/text_lines.h"
 
+#include "base/utf8_walk.h"
 #include "base/white_space.h"
-#include "subscription/utf8_walk.h"
 
 namespace sorvanelle {
 

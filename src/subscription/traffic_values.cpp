@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "base/text_case.h"
 #include "base/white_space.h"
-#include "subscription/text_case.h"
 
 namespace sorvanelle {
 namespace {

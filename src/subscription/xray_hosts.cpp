@@ -8,12 +8,12 @@
 #include <unordered_set>
 
 #include "base/json_reader.h"
+#include "base/text_case.h"
 #include "base/white_space.h"
 #include "subscription/country_names.h"
 #include "subscription/host_kind.h"
 #include "subscription/host_naming.h"
 #include "subscription/raw_config.h"
-#include "subscription/text_case.h"
 
 namespace sorvanelle {
 namespace {

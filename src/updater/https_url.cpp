@@ -2,20 +2,11 @@
 
 #include <charconv>
 
+#include "base/ascii_case.h"
+#include "base/port_text.h"
+
 namespace sorvanelle::updater {
 namespace {
-
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (lower(text[i]) != prefix[i]) return false;
-  }
-  return true;
-}
 
 bool visible_ascii(std::string_view text) {
   for (char c : text) {
@@ -68,7 +59,7 @@ std::string HttpsUrl::text() const {
 
 Result<HttpsUrl, UpdaterError> parse_https_url(std::string_view text) {
   constexpr std::string_view kScheme = "https://";
-  if (!starts_with_ignoring_case(text, kScheme)) {
+  if (!starts_with_ignoring_ascii_case(text, kScheme)) {
     return fail(UpdaterError{UpdaterErrorKind::InsecureUrl, std::string(text)});
   }
   if (!visible_ascii(text)) return fail(invalid(text));
@@ -82,7 +73,7 @@ Result<HttpsUrl, UpdaterError> parse_https_url(std::string_view text) {
   if (!authority.empty() && authority.front() == '[') {
     const std::size_t close = authority.find(']');
     if (close == std::string_view::npos) return fail(invalid(text));
-    for (char c : authority.substr(1, close - 1)) url.host += lower(c);
+    for (char c : authority.substr(1, close - 1)) url.host += ascii_to_lower(c);
     if (!valid_ipv6(url.host)) return fail(invalid(text));
     const std::string_view after = authority.substr(close + 1);
     if (!after.empty()) {
@@ -92,7 +83,7 @@ Result<HttpsUrl, UpdaterError> parse_https_url(std::string_view text) {
     }
   } else {
     const std::size_t colon = authority.find(':');
-    for (char c : authority.substr(0, colon)) url.host += lower(c);
+    for (char c : authority.substr(0, colon)) url.host += ascii_to_lower(c);
     if (!valid_name(url.host)) return fail(invalid(text));
     if (colon != std::string_view::npos) {
       port_text = authority.substr(colon + 1);
@@ -100,14 +91,9 @@ Result<HttpsUrl, UpdaterError> parse_https_url(std::string_view text) {
     }
   }
   if (!port_text.empty()) {
-    unsigned port = 0;
-    const auto [end, error] =
-        std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
-    if (error != std::errc() || end != port_text.data() + port_text.size() || port == 0 ||
-        port > 65535) {
-      return fail(invalid(text));
-    }
-    url.port = static_cast<std::uint16_t>(port);
+    const auto port = parse_port_text(port_text);
+    if (!port || *port == 0) return fail(invalid(text));
+    url.port = *port;
   }
   url.path_and_query = path_of(
       authority_end == std::string_view::npos ? std::string_view() : rest.substr(authority_end));
@@ -121,8 +107,8 @@ Result<HttpsUrl, UpdaterError> resolve_redirect(const HttpsUrl& base, std::strin
     next.path_and_query = path_of(location);
     return next;
   }
-  if (starts_with_ignoring_case(location, "https://") ||
-      starts_with_ignoring_case(location, "http://")) {
+  if (starts_with_ignoring_ascii_case(location, "https://") ||
+      starts_with_ignoring_ascii_case(location, "http://")) {
     return parse_https_url(location);
   }
   return fail(invalid(location));

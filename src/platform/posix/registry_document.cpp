@@ -3,6 +3,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "base/ascii_case.h"
+
 namespace sorvanelle::platform::posix {
 namespace {
 
@@ -31,10 +33,6 @@ constexpr OperationName kOperationNames[] = {
     {RegistryOperation::Read, "read"},     {RegistryOperation::Write, "write"},
     {RegistryOperation::Delete, "delete"},
 };
-
-char lower_ascii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool starts_with_name(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && same_registry_name(text.substr(0, prefix.size()), prefix);
@@ -234,11 +232,7 @@ std::string render_registry_document(const RegistryDocument& document) {
 }
 
 bool same_registry_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
-  }
-  return true;
+  return equals_ignoring_ascii_case(a, b);
 }
 
 bool key_exists(const RegistryDocument& document, std::string_view path) {

@@ -1,4 +1,4 @@
-#include "subscription/utf8_walk.h"
+#include "base/utf8_walk.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "subscription/text_case.h"
+#include "base/text_case.h"
 
 #include <gtest/gtest.h>
 

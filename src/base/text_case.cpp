@@ -1,10 +1,10 @@
-#include "subscription/text_case.h"
+#include "base/text_case.h"
 
 #include <algorithm>
 #include <array>
 
 #include "base/utf8.h"
-#include "subscription/utf8_walk.h"
+#include "base/utf8_walk.h"
 
 namespace sorvanelle {
 namespace {
@@ -37,13 +37,6 @@ constexpr auto kRangeReach = [] {
   }
   return reach;
 }();
-
-char ascii_to_upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-char ascii_to_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
 
 std::size_t ascii_run_length(std::string_view text) {
   std::size_t length = 0;
@@ -105,26 +98,6 @@ bool is_alphanumeric(char32_t c) {
                        [](char32_t code, const CodePointRange& r) { return code < r.first; });
   if (after == std::begin(kAlphanumericRanges)) return false;
   return kRangeReach[static_cast<std::size_t>(after - std::begin(kAlphanumericRanges)) - 1] >= c;
-}
-
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_to_upper(c);
-  return out;
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_to_lower(c);
-  return out;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_to_lower(a[i]) != ascii_to_lower(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace sorvanelle

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii_case.h"
+
 namespace sorvanelle {
 
 // Full upper case (one character may become several: "ß" gives "SS"). Bytes
@@ -18,9 +20,5 @@ char32_t to_lower_first(char32_t c);
 
 // Alphabetic or Numeric (general categories Nd, Nl, No).
 bool is_alphanumeric(char32_t c);
-
-std::string ascii_upper(std::string_view text);
-std::string ascii_lower(std::string_view text);
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
 }  // namespace sorvanelle
