@@ -4,21 +4,10 @@
 #include <optional>
 
 #include "base/port_text.h"
+#include "config_builder/share_link_schemes.h"
 
 namespace sorvanelle {
 namespace {
-
-struct SchemePrefix {
-  std::string_view prefix;
-  LinkScheme scheme;
-};
-
-constexpr std::array<SchemePrefix, 4> kPrefixes = {{
-    {"hysteria2://", LinkScheme::Hysteria2},
-    {"hy2://", LinkScheme::Hysteria2},
-    {"vless://", LinkScheme::Vless},
-    {"trojan://", LinkScheme::Trojan},
-}};
 
 Failure<ConfigError> malformed(std::string detail) {
   return fail(ConfigError{ConfigErrorKind::InvalidVlessUri, std::move(detail)});
@@ -28,17 +17,10 @@ Failure<ConfigError> malformed(std::string detail) {
 
 Result<ShareLink, ConfigError> read_share_link(std::string_view link) {
   ShareLink out;
-  std::string_view rest;
-  bool known = false;
-  for (const auto& p : kPrefixes) {
-    if (link.starts_with(p.prefix)) {
-      out.scheme = p.scheme;
-      rest = link.substr(p.prefix.size());
-      known = true;
-      break;
-    }
-  }
-  if (!known) return fail(ConfigError{ConfigErrorKind::UnsupportedFormat, {}});
+  const auto scheme = scheme_the_writer_builds(link);
+  if (!scheme) return fail(ConfigError{ConfigErrorKind::UnsupportedFormat, {}});
+  out.scheme = scheme->scheme;
+  std::string_view rest = link.substr(scheme->prefix_length);
 
   // Cut the name from the whole link, not only from the query: clients share
   // "trojan://pw@host:443#Name" without a query, and the name would otherwise

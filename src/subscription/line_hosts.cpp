@@ -6,6 +6,7 @@
 #include "base/link_component.h"
 #include "base/text_case.h"
 #include "base/white_space.h"
+#include "config_builder/share_link_schemes.h"
 #include "subscription/country_names.h"
 #include "subscription/host_kind.h"
 #include "subscription/host_naming.h"
@@ -15,18 +16,6 @@
 
 namespace sorvanelle {
 namespace {
-
-constexpr std::array<std::string_view, 8> kShareLinkSchemes = {
-    "VLESS", "VMESS", "TROJAN", "SS", "HTTP", "SOCKS", "HYSTERIA2", "HY2"};
-
-// The scheme upper-cased when it is one of the share-link schemes.
-std::optional<std::string> known_share_link_scheme(std::string_view written) {
-  std::string scheme = ascii_upper(trim_white_space(written));
-  for (const std::string_view candidate : kShareLinkSchemes) {
-    if (scheme == candidate) return scheme;
-  }
-  return std::nullopt;
-}
 
 // The name a link gives, or "<host> #<n>" for a link without one, so that a
 // list of nameless links to one address still tells its entries apart.
@@ -81,7 +70,7 @@ HostSnapshot host_named(std::string_view name_text, std::string_view raw, std::s
 std::optional<HostSnapshot> host_from_share_link(std::string_view link, std::size_t index) {
   const std::size_t separator = link.find("://");
   if (separator == std::string_view::npos) return std::nullopt;
-  const auto scheme = known_share_link_scheme(link.substr(0, separator));
+  const auto scheme = listed_scheme_name(link.substr(0, separator));
   if (!scheme) return std::nullopt;
   const std::string name = share_link_name_text(link, link.substr(separator + 3), index);
   HostSnapshot host = host_named(name, link, index);
@@ -92,7 +81,7 @@ std::optional<HostSnapshot> host_from_share_link(std::string_view link, std::siz
 std::optional<std::string> share_link_protocol_of(std::string_view link) {
   const std::size_t separator = link.find("://");
   if (separator == std::string_view::npos) return std::nullopt;
-  const auto scheme = known_share_link_scheme(link.substr(0, separator));
+  const auto scheme = listed_scheme_name(link.substr(0, separator));
   if (!scheme) return std::nullopt;
   return share_link_protocol(link, *scheme);
 }

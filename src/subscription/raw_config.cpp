@@ -2,19 +2,17 @@
 
 #include <array>
 
-#include "base/ascii_case.h"
 #include "base/json_reader.h"
 #include "base/link_component.h"
 #include "base/white_space.h"
+#include "config_builder/share_link_schemes.h"
 #include "subscription/host_kind.h"
 #include "subscription/json_text.h"
 #include "subscription/text_decoders.h"
+#include "subscription/xray_protocols.h"
 
 namespace sorvanelle {
 namespace {
-
-constexpr std::array<std::string_view, 7> kKnownXrayProtocols = {
-    "vless", "trojan", "shadowsocks", "vmess", "hysteria", "hysteria2", "tuic"};
 
 bool is_non_empty_string(const JsonValue* value) {
   return value && value->kind == JsonValue::Kind::String && !value->text.empty();
@@ -116,9 +114,7 @@ std::optional<std::string> server_description_of(std::string_view raw, std::stri
 
 bool is_usable_raw_config(std::string_view text) {
   const std::string_view trimmed = trim_white_space(text);
-  for (const std::string_view scheme : {"vless://", "hysteria2://", "trojan://"}) {
-    if (starts_with_ignoring_ascii_case(trimmed, scheme)) return true;
-  }
+  if (starts_with_usable_scheme(trimmed)) return true;
   if (!may_name_usable_members(text)) return false;
   const auto value = parse_json(text);
   if (!value) return false;
@@ -140,10 +136,7 @@ bool passes_xray_outbound_test(const JsonValue& outbound) {
   if (!protocol) return false;
   if (*protocol == "vless") return passes_vless_test(outbound);
   if (*protocol == "hysteria2") return passes_hysteria2_test(outbound);
-  for (const std::string_view known : kKnownXrayProtocols) {
-    if (*protocol == known) return true;
-  }
-  return false;
+  return is_known_xray_protocol(*protocol);
 }
 
 std::string wrap_xray_outbound(const JsonValue& outbound) {

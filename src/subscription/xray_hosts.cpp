@@ -14,12 +14,10 @@
 #include "subscription/host_kind.h"
 #include "subscription/host_naming.h"
 #include "subscription/raw_config.h"
+#include "subscription/xray_protocols.h"
 
 namespace sorvanelle {
 namespace {
-
-constexpr std::array<std::string_view, 7> kKnownProtocols = {
-    "vless", "trojan", "shadowsocks", "vmess", "hysteria", "hysteria2", "tuic"};
 
 const JsonValue* string_member(const JsonValue& object, std::string_view key) {
   const JsonValue* member = object.find(key);
@@ -30,10 +28,7 @@ const JsonValue* string_member(const JsonValue& object, std::string_view key) {
 const std::string* known_protocol(const JsonValue& outbound) {
   const JsonValue* protocol = string_member(outbound, "protocol");
   if (!protocol) return nullptr;
-  for (const std::string_view known : kKnownProtocols) {
-    if (protocol->text == known) return &protocol->text;
-  }
-  return nullptr;
+  return is_known_xray_protocol(protocol->text) ? &protocol->text : nullptr;
 }
 
 bool ends_with(std::string_view text, std::string_view suffix) {
