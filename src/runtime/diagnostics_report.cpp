@@ -4,8 +4,13 @@
 
 #include "base/path_text.h"
 #include "base/utf8.h"
+#include "base/white_space.h"
 #include "build_settings.h"
+#include "core/core_paths.h"
 #include "platform/atomic_file.h"
+#include "platform/read_file.h"
+#include "runtime/controller_connections.h"
+#include "subscription/subscription_request.h"
 
 namespace sorvanelle {
 namespace {
@@ -21,13 +26,63 @@ bool is_plain_command_word(std::string_view word) {
   });
 }
 
+constexpr std::size_t kShortestSecret = 8;
+
+std::optional<std::string> file_text(const std::filesystem::path& file) {
+  auto bytes = platform::read_file(file);
+  if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
+  return std::move(*bytes);
+}
+
 }  // namespace
 
 std::string settings_report_text(const Result<AppSettings, SettingsError>& loaded) {
   if (!loaded) return "Failed to read settings: " + settings_error_text(loaded.error()) + "\n";
-  auto json = settings_to_pretty_json(*loaded);
+  AppSettings shown = *loaded;
+  if (shown.subscription_url)
+    shown.subscription_url = mask_subscription_url(*shown.subscription_url);
+  auto json = settings_to_pretty_json(shown);
   if (!json) return "Failed to serialize settings: " + json.error() + "\n";
   return std::move(*json);
+}
+
+std::vector<std::string> report_secrets(App& app,
+                                        const Result<AppSettings, SettingsError>& loaded) {
+  std::vector<std::string> secrets;
+  if (loaded && loaded->subscription_url) {
+    const std::string& link = *loaded->subscription_url;
+    secrets.push_back(link);
+    if (const std::size_t slash = link.rfind('/'); slash != std::string::npos) {
+      secrets.push_back(link.substr(slash + 1));
+    }
+  }
+  for (const char* mode : {"proxy", "tun"}) {
+    if (auto text = file_text(core_config_path(app, mode))) {
+      if (auto secret = read_controller_secret(*text)) secrets.push_back(std::move(*secret));
+    }
+  }
+  // Read as the fetch reads it, but never created here.
+  if (auto dir = resolve_app_data_dir(app)) {
+    if (auto text = file_text(*dir / "identity" / "hwid")) {
+      secrets.emplace_back(trim_white_space(*text));
+    }
+  }
+  std::erase_if(secrets, [](const std::string& secret) { return secret.size() < kShortestSecret; });
+  return secrets;
+}
+
+std::string without_secrets(std::string text, std::vector<std::string> secrets) {
+  // The longest first, so a link goes whole before its token is looked for.
+  std::ranges::sort(secrets,
+                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& secret : secrets) {
+    if (secret.empty()) continue;
+    for (std::size_t at = text.find(secret); at != std::string::npos;
+         at = text.find(secret, at + 3)) {
+      text.replace(at, secret.size(), "***");
+    }
+  }
+  return text;
 }
 
 std::string build_diagnostics_report(const DiagnosticsReportParts& parts) {
@@ -76,13 +131,17 @@ Result<std::optional<std::string>, std::string> export_diagnostics_job(
 
   DiagnosticsReportParts parts;
   parts.generated = std::string(generated);
-  parts.settings = settings_report_text(load_settings(app));
+  const auto settings = load_settings(app);
+  parts.settings = settings_report_text(settings);
   parts.network_interfaces = run_diagnostic_command(app.tools, "ipconfig", "/all");
   parts.routing_table = run_diagnostic_command(app.tools, "route", "print");
   parts.runtime_log = read_runtime_log(app, kReportLogLines);
 
-  if (auto written = platform::write_file_atomic(*target, build_diagnostics_report(parts));
-      !written) {
+  // The user hands the report to others (support, a forum): the whole text
+  // is cleared of what gives access to the account or the running core.
+  const std::string report =
+      without_secrets(build_diagnostics_report(parts), report_secrets(app, settings));
+  if (auto written = platform::write_file_atomic(*target, report); !written) {
     return fail("Failed to write diagnostics report: " + written.error());
   }
   return std::optional<std::string>(path_text(*target));

@@ -34,8 +34,19 @@ struct DiagnosticsReportParts {
 };
 
 // The settings as the report shows them: the pretty JSON without a final line
-// feed, or a failure line ending with one.
+// feed, or a failure line ending with one. The subscription link is masked as
+// the fetch summary masks it.
 std::string settings_report_text(const Result<AppSettings, SettingsError>& loaded);
+
+// The values a report must never carry, wherever they turn up in it (a core
+// may echo any of them into its log): the subscription link and its last path
+// part (the account's token), the controller secret of each mode's prepared
+// file, and the device identity. Values shorter than 8 bytes are left out:
+// they would match ordinary text, and none of ours is that short.
+std::vector<std::string> report_secrets(App& app, const Result<AppSettings, SettingsError>& loaded);
+
+// `text` with every occurrence of each secret replaced by "***".
+std::string without_secrets(std::string text, std::vector<std::string> secrets);
 
 // The report's whole text (LF line ends only).
 std::string build_diagnostics_report(const DiagnosticsReportParts& parts);
@@ -52,7 +63,8 @@ std::string run_diagnostic_command(platform::ToolRunner* tools, std::string_view
 using SaveFileDialog = std::function<std::optional<std::filesystem::path>(
     const std::vector<platform::FileTypeFilter>& filters, std::string_view default_name)>;
 
-// The save dialog, then the report written whole at the chosen path. Answers
+// The save dialog, then the report, without the report's secrets, written
+// whole at the chosen path. Answers
 // that path as text, none when no file was chosen (nothing else runs then), or
 // "Failed to write diagnostics report: <system text>". `generated` only ever
 // reaches the report's text.

@@ -172,6 +172,45 @@ TEST(ExportDiagnostics, ChosenFileHoldsTheWholeReport) {
   EXPECT_EQ(h.tools.lines(), (std::vector<std::string>{kInterfacesLine, kRoutesLine}));
 }
 
+// The report goes to other people: nothing in it may give access to the
+// account, the device's place in the device limit, or the running core, even
+// where a part of the report echoes them.
+TEST(ExportDiagnostics, TheReportCarriesNoSecret) {
+  test::CommandHarness h;
+  const std::string token = "Tok3nOfTheAccount0042";
+  const std::string secret = "c0ntr0ller-secret-7f3a";
+  const std::string hwid = "5b0c1d2e-3f40-4152-8364-758697a8b9ca";
+  test::write_whole_file(h.settings_path(),
+                         R"({"subscriptionUrl": "https://sub.test/api/sub/)" + token + R"("})");
+  test::write_whole_file(h.app_data_dir() / "core" / "mihomo-proxy.yaml",
+                         "mixed-port: 20809\nsecret: \"" + secret + "\"\n");
+  test::write_whole_file(h.app_data_dir() / "identity" / "hwid", hwid + "\r\n");
+  test::write_whole_file(log_path(h), "fetch https://sub.test/api/sub/" + token +
+                                          "\ncontroller secret " + secret + "\ndevice " + hwid +
+                                          " token " + token + "\n");
+  h.tools.reply_with(
+      [&](const test::RecordedToolCall&) -> Result<platform::ToolOutput, std::string> {
+        return platform::ToolOutput{0, "Host Name . . . : " + hwid + "\r\n", ""};
+      });
+  const fs::path target = h.working.path() / "report.txt";
+  ScriptedDialog dialog{target};
+  ASSERT_TRUE(export_diagnostics_job(h.app, "now", dialog.dialog()));
+
+  const std::string report = test::read_whole_file(target);
+  for (const std::string& kept : {token, secret, hwid}) {
+    EXPECT_EQ(report.find(kept), std::string::npos) << kept << " in\n" << report;
+  }
+  // Masked as the fetch summary masks the link; the rest of the report stays.
+  EXPECT_NE(report.find("\"subscriptionUrl\": \"https://sub.test/api/sub/***0042\""),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("--- RUNTIME LOGS ---\nfetch ***\ncontroller secret ***\n"
+                        "device *** token ***\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("Host Name . . . : ***\r\n"), std::string::npos) << report;
+}
+
 TEST(ExportDiagnostics, AnUnwritableTargetAnswersTheSystemText) {
   test::CommandHarness h;
   // The target's folder is a file, which no rights can write into.
