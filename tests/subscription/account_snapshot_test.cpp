@@ -231,6 +231,14 @@ TEST(AccountSnapshot, WhitelistTraffic) {
       {"combined header",
        {{{"x-bs-traffic", "1,5 / 10 GB"}}},
        BsTrafficSnapshot{9126805504, 1610612736, 10737418240}},
+      // The limit's unit serves both sides; the remaining side's only when
+      // the limit has none.
+      {"the limit's unit wins",
+       {{{"x-bs-traffic", "2 MB / 3 GB"}}},
+       BsTrafficSnapshot{1073741824, 2147483648, 3221225472}},
+      {"a unit on the remaining side only",
+       {{{"x-bs-traffic", "1,5 GB / 10"}}},
+       BsTrafficSnapshot{9126805504, 1610612736, 10737418240}},
       {"a body line",
        {{},
         "vless://a\n\xD0\x91\xD0\xA1 \xD1\x82\xD1\x80\xD0\xB0\xD1\x84\xD0\xB8\xD0\xBA: 3 GB / 5 "

@@ -190,6 +190,19 @@ TEST_F(SubscriptionFetch, RedirectsOnlyToAllowedHttpsHosts) {
   ASSERT_TRUE(followed.ok) << followed.json;
   EXPECT_EQ(nlohmann::json::parse(followed.json)["response"]["bodyBytes"], 0);
   EXPECT_EQ(nlohmann::json::parse(followed.json)["hosts"], nlohmann::json::array());
+  // The redirected hop carries the device headers as the first one did.
+  int hops = 0;
+  for (const auto& request : vendor_->requests()) {
+    if (request.host != kHostB) continue;
+    ++hops;
+    const std::string* identity = request.header(texts.identity_header);
+    ASSERT_NE(identity, nullptr) << request.target;
+    EXPECT_EQ(*identity, hwid());
+    const std::string* format = request.header(texts.format_header);
+    ASSERT_NE(format, nullptr) << request.target;
+    EXPECT_EQ(*format, "tun");
+  }
+  EXPECT_GE(hops, 1);
 
   // Refused: another host, plain http, or a link the reader cannot take. The
   // 3xx is then the answer, and the other host never sees a request.

@@ -33,7 +33,8 @@ TEST(SubscriptionRequest, HeadersAreCheckedAndKeptInOrder) {
   EXPECT_EQ((*headers)[7].value, "tun");
 
   // The identity file is the user's: a line break in it must not add a header.
-  for (const char* hwid : {"id\r\nX-Injected: 1", "id\x01", "id\x7f"}) {
+  for (const char* hwid :
+       {"id\r\nX-Injected: 1", "id\rX-Injected: 1", "id\nX-Injected: 1", "id\x01", "id\x7f"}) {
     SCOPED_TRACE(hwid);
     auto refused = build_request_headers(texts, hwid, "label", "tun");
     ASSERT_FALSE(refused);
