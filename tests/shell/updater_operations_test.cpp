@@ -94,7 +94,7 @@ class UpdaterOperationsTest : public UpdateHostSuite {
 
   void SetUp() override {
     UpdateHostSuite::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     operations_ = std::make_unique<UpdaterOperations>(
         UpdaterSetup{updater_settings(),
                      "1.1.9",

@@ -22,7 +22,8 @@ MinisignPublicKey public_key_of(const SigningKey& signer) {
 class Minisign : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!signer_.ok()) GTEST_SKIP() << signer_.why();
+    if (signer_.tools_missing()) GTEST_SKIP() << signer_.why();
+    ASSERT_TRUE(signer_.ok()) << signer_.why();
   }
   SigningKey signer_;
   const std::string package_ = std::string(

@@ -53,6 +53,7 @@ std::string base64(const std::string& bytes) {
 
 UpdateHost::UpdateHost() {
   if (!fs::exists(kOpensslProgram)) {
+    tools_missing_ = true;
     why_ = kOpensslProgram.string() + " is not installed";
     return;
   }
@@ -95,6 +96,7 @@ std::unique_ptr<platform::HttpClient> UpdateHost::client() const {
 
 SigningKey::SigningKey() {
   if (!fs::exists(kMinisignProgram)) {
+    tools_missing_ = true;
     why_ = kMinisignProgram.string() + " is not installed";
     return;
   }
@@ -148,8 +150,12 @@ void UpdateHostSuite::TearDownTestSuite() {
 }
 
 void UpdateHostSuite::SetUp() {
-  if (!host_->ok()) GTEST_SKIP() << host_->why();
-  if (!signer_->ok()) GTEST_SKIP() << signer_->why();
+  // A missing tool skips; certificates, keys or a server that fail for any
+  // other reason are a failure, never a quiet skip.
+  if (host_->tools_missing()) GTEST_SKIP() << host_->why();
+  if (signer_->tools_missing()) GTEST_SKIP() << signer_->why();
+  ASSERT_TRUE(host_->ok()) << host_->why();
+  ASSERT_TRUE(signer_->ok()) << signer_->why();
   prefix_ = std::string("/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
   program_ = install_dir_.path() / "SorvanelleVPN";
   std::ofstream(program_, std::ios::binary) << "old program 1.1.9";

@@ -34,13 +34,14 @@ std::string read_whole(const std::filesystem::path& path);
 class UpdateHost {
  public:
   // Check ok() afterwards: false (with why()) when the tools are missing or
-  // the server did not start.
+  // the server did not start. Only missing tools excuse a test from running.
   UpdateHost();
   ~UpdateHost();
   UpdateHost(const UpdateHost&) = delete;
   UpdateHost& operator=(const UpdateHost&) = delete;
 
   bool ok() const { return server_ && server_->started(); }
+  bool tools_missing() const { return tools_missing_; }
   const std::string& why() const { return why_; }
 
   // Serves `body` at `path` ("/a/b") with `status` and the header lines given.
@@ -55,6 +56,7 @@ class UpdateHost {
   sorvanelle::test::ScratchDir folder_{"sorvanelle-update-host"};
   std::string trusted_pem_;
   std::unique_ptr<sorvanelle::test::OpensslFileServer> server_;
+  bool tools_missing_ = false;
   std::string why_;
 };
 
@@ -64,6 +66,7 @@ class SigningKey {
  public:
   SigningKey();  // check ok() afterwards
   bool ok() const { return ok_; }
+  bool tools_missing() const { return tools_missing_; }
   const std::string& why() const { return why_; }
 
   // base64 of the public-key file, the form of the updater's "pubkey".
@@ -77,6 +80,7 @@ class SigningKey {
  private:
   sorvanelle::test::ScratchDir folder_{"sorvanelle-signing-key"};
   bool ok_ = false;
+  bool tools_missing_ = false;
   std::string why_;
 };
 

@@ -57,7 +57,7 @@ class UpdaterFlow : public test::UpdateHostSuite {
 
   void SetUp() override {
     UpdateHostSuite::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     client_ = host_->client();
   }
 

@@ -57,6 +57,8 @@ class TlsServer : public ::testing::Test {
 
   void SetUp() override {
     if (folder_ == nullptr) GTEST_SKIP() << openssl_program << " is not installed";
+    // Installed but not serving is a failure, never a skip.
+    ASSERT_TRUE(server_ != nullptr && server_->started()) << "the TLS test server did not start";
   }
 
   static inline test::ScratchDir* folder_ = nullptr;
