@@ -4,9 +4,11 @@
 //   node validate.mjs <folder>
 //
 // The folder holds <case>.yaml files and expected-exceptions.json, which
-// names the cases the schema is known to reject and why. Every other case
-// must pass; a listed case that passes is reported too, so the list never
-// hides a change.
+// names the cases the schema is known to reject, why, and the schema's error
+// that says so: {"why", "at" (the instance path), "keyword", "detail" (a text
+// in the error's parameters)}. Every other case must pass; a listed case that
+// passes, or that the schema rejects without that error, fails too, so the
+// list never hides a change.
 import fs from "node:fs";
 import path from "node:path";
 import { createRequire } from "node:module";
@@ -54,10 +56,24 @@ for (const file of cases) {
   if (ok && !expected) {
     console.log(`ok        ${name}`);
   } else if (!ok && expected) {
-    const e = mostSpecific(validate.errors);
-    console.log(`expected  ${name}: ${expected} (schema: ${e.instancePath} ${e.message})`);
+    const named = validate.errors.find(
+      (e) =>
+        e.instancePath === expected.at &&
+        e.keyword === expected.keyword &&
+        JSON.stringify(e.params).includes(JSON.stringify(expected.detail).slice(1, -1)),
+    );
+    if (named) {
+      console.log(`expected  ${name}: ${expected.why} (schema: ${named.instancePath} ${named.message})`);
+    } else {
+      const e = mostSpecific(validate.errors);
+      console.log(
+        `WRONG REASON ${name}: listed as ${expected.at} ${expected.keyword} "${expected.detail}"` +
+          ` but the schema says ${e.instancePath} ${e.message} ${JSON.stringify(e.params)}`,
+      );
+      failures++;
+    }
   } else if (ok && expected) {
-    console.log(`UNEXPECTED PASS ${name}: listed as "${expected}" but the schema accepts it`);
+    console.log(`UNEXPECTED PASS ${name}: listed as "${expected.why}" but the schema accepts it`);
     failures++;
   } else {
     const e = mostSpecific(validate.errors);
