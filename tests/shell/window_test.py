@@ -9,6 +9,7 @@ screenshot. Prints "N passed, N failed" and exits non-zero on any failure.
 """
 
 import argparse
+import http.server
 import json
 import os
 import shutil
@@ -17,7 +18,9 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import urllib.request
 import zlib
 
 POLICY = ("default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
@@ -133,6 +136,58 @@ def png_pixels(path):
     return width, height, colours
 
 
+class OtherOrigin:
+    """A loopback HTTP server that answers every request, to any origin
+    (CORS allows all), and records what reached it: a page fetch that reaches
+    it was let through."""
+
+    def __init__(self):
+        self.requests = []
+        recorded = self.requests
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                recorded.append(self.path)
+                body = b"reached"
+                self.send_response(200)
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/other-origin"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def answers(self):
+        """Whether it serves at all (asked from here, not recorded)."""
+        direct = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+        with direct.open(self.url + "-probe", timeout=10) as response:
+            answered = response.status == 200 and response.read() == b"reached"
+        self.requests.remove("/other-origin-probe")
+        return answered
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def page_with_other_origin(source, target, url):
+    """The test page copied to `target`, its other-origin marker replaced."""
+    shutil.copytree(source, target)
+    script = os.path.join(target, "assets", "index-B55g3gyK.js")
+    with open(script, encoding="utf-8") as file:
+        text = file.read()
+    if "OTHER_ORIGIN_URL" not in text:
+        raise SystemExit("the test page has no OTHER_ORIGIN_URL marker")
+    with open(script, "w", encoding="utf-8") as file:
+        file.write(text.replace("OTHER_ORIGIN_URL", url))
+    return target
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
@@ -165,14 +220,17 @@ def main():
 
     checks = Checks()
     xvfb, bus_pid, app = None, None, None
+    other_origin = OtherOrigin()
     try:
+        checks.expect("the other origin's server answers", other_origin.answers())
+        page_dir = page_with_other_origin(args.page, os.path.join(work, "page"), other_origin.url)
         xvfb, display = start_xvfb()
         env["DISPLAY"] = display
         env["DBUS_SESSION_BUS_ADDRESS"], bus_pid = start_session_bus(env)
 
         with open(os.path.join(work, "app.out"), "wb") as out, \
                 open(os.path.join(work, "app.err"), "wb") as err:
-            app = subprocess.Popen([args.app, "--test-report", report_path, "--test-page", args.page],
+            app = subprocess.Popen([args.app, "--test-report", report_path, "--test-page", page_dir],
                                    env=env, stdout=out, stderr=err)
             # While the page waits after its screenshot, look at the window
             # as the X server has it.
@@ -222,7 +280,9 @@ def main():
         checks.equal("policy header on the HTML", results.get("indexFile", {}).get("csp"), POLICY)
         checks.equal("unknown page file", results.get("missingFile", {}).get("status"), 404)
         checks.expect("connection to another origin blocked",
-                      results.get("otherOrigin", {}).get("blocked") is True)
+                      results.get("otherOrigin", {}).get("blocked") is True,
+                      json.dumps(results.get("otherOrigin")))
+        checks.equal("nothing reached the other origin", other_origin.requests, [])
 
         checks.equal("set_title refused", results.get("setTitle"),
                      {"ok": False, "error": "plugin:window|set_title is not allowed for this page"})
@@ -285,6 +345,7 @@ def main():
             app.kill()
             app.wait()
         stop_session(xvfb, bus_pid)
+        other_origin.close()
 
     print(f"{checks.passed} passed, {checks.failed} failed")
     if checks.failed:

@@ -68,7 +68,9 @@ async function run() {
   results.badArgs = await attempt("save_settings", {});
   results.indexFile = await fetchStatus("/index.html");
   results.missingFile = await fetchStatus("/no-such-file.js");
-  results.otherOrigin = await fetchStatus("http://127.0.0.1:9/");
+  // window_test.py puts the address of a loopback server that answers any
+  // origin in place of the marker: only the policy stands in the way.
+  results.otherOrigin = await fetchStatus("OTHER_ORIGIN_URL");
   const event = nextEvent();
   results.trayToggle = await attempt("test:tray-item", { id: "toggle" });
   results.event = await event;
