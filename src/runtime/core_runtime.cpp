@@ -161,8 +161,8 @@ Result<CoreRuntimeStatus, RuntimeError> start_core(App& app, CoreRuntimeState& s
   if (!log_file) return fail(std::move(log_file).error());
   const std::string log_text = path_text(*log_file);
 
-  auto child = platform::spawn_child(
-      **held, platform::ChildSpec{{"-f", config_text, "-d", path_text(*dir)}, *dir, *log_file});
+  const platform::ChildSpec spec{{"-f", config_text, "-d", path_text(*dir)}, *dir, *log_file};
+  auto child = app.spawn_core ? app.spawn_core(**held, spec) : platform::spawn_child(**held, spec);
   if (!child) return fail(spawn_failed(child.error()));
   held->reset();
 
@@ -245,11 +245,16 @@ Result<CoreRuntimeStatus, RuntimeError> stop_runtime(App& app, CoreRuntimeState&
   state.running.reset();
   if (!taken) return stopped_status("runtime already stopped");
 
+  // The proxy goes back while the core still serves it, so no request meets
+  // a proxy that is gone.
   const std::string suffix = restore_system_proxy(app, *taken);
   if (auto ended = taken->child->terminate(); !ended) {
     return fail(RuntimeError{RuntimeErrorKind::StopFailed, ended.error()});
   }
-  (void)taken->child->wait(kEndWaitLimit);
+  // A core that did not end in time may still run: that is not "stopped".
+  if (auto waited = taken->child->wait(kEndWaitLimit); !waited) {
+    return fail(RuntimeError{RuntimeErrorKind::StopFailed, waited.error()});
+  }
   return ended_status(*taken, "runtime stopped" + suffix);
 }
 

@@ -52,7 +52,9 @@ struct CoreRuntimeStatus {
 Result<CoreRuntimeStatus, RuntimeError> start_core(App& app, CoreRuntimeState& state,
                                                    const StartCoreRequest& request);
 
-// Takes the core out of the state, puts the system proxy back, ends the core.
+// Takes the core out of the state, puts the system proxy back, ends the core
+// and waits for it. StopFailed when it cannot be ended or does not end within
+// the bound; the state is empty and the proxy restored either way.
 Result<CoreRuntimeStatus, RuntimeError> stop_runtime(App& app, CoreRuntimeState& state);
 
 // The status without failing; a core found exited is reaped and its system

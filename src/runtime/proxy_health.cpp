@@ -52,18 +52,23 @@ void set_state(ProxyHealthStatus& health, std::string state, std::string message
   health.message = std::move(message);
 }
 
-// Whether `current` is a switch that stopped after its first write. The
-// switch writes its five values one by one, the backup first; once the
-// server names our endpoint the stale-proxy rows above see it, so the one
-// state they miss is "ProxyEnable turned on, the server still the saved one".
-bool partly_switched(const SystemProxyBackup& current, const SystemProxyBackup& saved) {
-  return current.proxy_enable == 1u && saved.proxy_enable != 1u &&
-         current.proxy_server == saved.proxy_server;
-}
-
-bool interrupted_switch(const SystemProxyBackup& current, const fs::path& backup_path) {
-  auto saved = read_proxy_backup(backup_path);
-  return saved && partly_switched(current, *saved);
+// After a repair the flags describe the registry as it is now; after a
+// failed one, as measured, with the stale proxy still there.
+void repair_from_backup(App& app, const fs::path& backup, ProxyHealthStatus& health) {
+  Repair outcome = restore_from_backup(app, backup);
+  if (!outcome.done) {
+    health.stale_proxy_detected = true;
+    set_state(health, "restore_failed",
+              "stale Sorvanelle system proxy detected but restore failed: " + outcome.failure);
+    return;
+  }
+  health.system_proxy_enabled = false;
+  health.system_proxy_matches_sorvanelle = false;
+  health.listener_ready = false;
+  health.stale_proxy_detected = false;
+  health.managed_backup_available = false;
+  health.repaired = true;
+  set_state(health, "repaired", "stale Sorvanelle system proxy was restored from backup");
 }
 
 }  // namespace
@@ -114,20 +119,7 @@ ProxyHealthStatus proxy_health_for(App& app, const CoreRuntimeStatus& status,
   if (matches && served) {
     set_state(health, "ok", "system proxy is routed through managed Sorvanelle runtime");
   } else if (matches && backup && repair == StaleProxyRepair::Yes) {
-    health.stale_proxy_detected = true;
-    Repair outcome = restore_from_backup(app, backup_path);
-    if (outcome.done) {
-      health.system_proxy_enabled = false;
-      health.system_proxy_matches_sorvanelle = false;
-      health.listener_ready = false;
-      health.stale_proxy_detected = false;
-      health.managed_backup_available = false;
-      health.repaired = true;
-      set_state(health, "repaired", "stale Sorvanelle system proxy was restored from backup");
-    } else {
-      set_state(health, "restore_failed",
-                "stale Sorvanelle system proxy detected but restore failed: " + outcome.failure);
-    }
+    repair_from_backup(app, backup_path, health);
   } else if (matches && backup) {
     health.stale_proxy_detected = true;
     set_state(health, "stale_proxy", "stale Sorvanelle system proxy detected; backup is available");
@@ -135,19 +127,11 @@ ProxyHealthStatus proxy_health_for(App& app, const CoreRuntimeStatus& status,
     health.stale_proxy_detected = true;
     set_state(health, "stale_proxy_no_backup",
               "stale Sorvanelle system proxy detected without a managed backup");
-  } else if (!status.running && backup && repair == StaleProxyRepair::Yes &&
-             interrupted_switch(*current, backup_path)) {
-    Repair outcome = restore_from_backup(app, backup_path);
-    if (outcome.done) {
-      health.system_proxy_enabled = false;
-      health.managed_backup_available = false;
-      health.repaired = true;
-      set_state(health, "repaired", "stale Sorvanelle system proxy was restored from backup");
-    } else {
-      health.stale_proxy_detected = true;
-      set_state(health, "restore_failed",
-                "stale Sorvanelle system proxy detected but restore failed: " + outcome.failure);
-    }
+  } else if (names_own_endpoint && backup && !status.running && repair == StaleProxyRepair::Yes) {
+    // Our endpoint with the user's "ProxyEnable" still as it was: a switch
+    // that ended before its last write, having already replaced the user's
+    // server (and maybe the bypass list, script and detection).
+    repair_from_backup(app, backup_path, health);
   } else if (status.running) {
     set_state(health, "proxy_not_enabled",
               "Mihomo is running but Windows system proxy is not routed through Sorvanelle");

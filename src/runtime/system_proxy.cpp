@@ -146,9 +146,12 @@ Result<void, ProxySettingsError> apply_values(App& app, RegistryKey& key,
   return notify_proxy_change(app);
 }
 
+// "ProxyEnable" goes last: until it is written, the user's own switch still
+// decides, and every write before it puts our endpoint into "ProxyServer"
+// first. A switch cut short anywhere therefore either changed nothing or
+// names our endpoint, and the repair never has to guess from the user's
+// own values whether a switch was under way.
 Result<void, ProxySettingsError> switch_to_own_proxy(App& app, RegistryKey& key) {
-  if (auto done = write_dword_value(key, kProxyEnable, 1); !done) return done;
-  crash_point("after-proxy-enable-write");
   if (auto done = write_text_value(key, kProxyServer, kOwnProxyEndpoint); !done) return done;
   crash_point("after-proxy-server-write");
   if (auto done = write_text_value(key, kProxyOverride, kOwnOverride); !done) return done;
@@ -157,6 +160,8 @@ Result<void, ProxySettingsError> switch_to_own_proxy(App& app, RegistryKey& key)
   crash_point("after-auto-config-delete");
   if (auto done = write_dword_value(key, kAutoDetect, 0); !done) return done;
   crash_point("after-auto-detect-write");
+  if (auto done = write_dword_value(key, kProxyEnable, 1); !done) return done;
+  crash_point("after-proxy-enable-write");
   auto notified = notify_proxy_change(app);
   crash_point("after-proxy-notify");
   return notified;

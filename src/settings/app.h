@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +18,9 @@
 #include "settings/settings_effects.h"
 
 namespace sorvanelle::platform {
+class ChildProcess;
+struct ChildSpec;
+class HeldProgram;
 struct HttpClientOptions;
 class Registry;
 class ToolRunner;
@@ -48,6 +52,11 @@ struct App {
   platform::Registry* registry = nullptr;
   platform::ToolRunner* tools = nullptr;
   platform::ProcessTable* processes = nullptr;
+  // Launches the core from its held program file; empty: the platform's own
+  // launch. Tests set it to hand back a child whose end they control.
+  std::function<Result<std::unique_ptr<platform::ChildProcess>, std::string>(
+      platform::HeldProgram& program, const platform::ChildSpec& spec)>
+      spawn_core;
   // Tells running programs that the per-user proxy settings changed.
   std::function<Result<void, std::string>()> notify_proxy_change;
   // Hands a link to the desktop's handler for it (the default browser); the

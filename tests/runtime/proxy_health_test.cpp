@@ -378,41 +378,90 @@ TEST(RepairStaleProxy, EachFailingStepIsRestoreFailedWithItsText) {
   }
 }
 
-TEST(RepairStaleProxy, TouchesNothingThatIsNotAStaleProxy) {
-  for (const auto& [name, registry] :
-       {std::pair{"idle", SystemProxyBackup{}}, std::pair{"external_proxy", kCorporate},
-        std::pair{"idle", kOwnButOff}}) {
-    SCOPED_TRACE(shown(registry));
-    HealthBench bench;
-    bench.seed(registry);
-    bench.write_backup({1, "saved.test:1", std::nullopt, std::nullopt, std::nullopt});
+// The user's own settings, whatever a dead run left in the app data folder
+// and whatever cores are about, are never a stale proxy: the repair answers
+// exactly what the check answers and changes nothing. "Same server as saved"
+// is the user turning their own proxy on over a backup a crash left behind.
+TEST(RepairStaleProxy, LeavesTheUsersOwnProxyAlone) {
+  const SystemProxyBackup saved{0, "corp.test:3128", std::nullopt, "http://wpad.test/p.pac", 1};
+  const struct {
+    const char* name;
+    SystemProxyBackup registry;
+  } users[] = {
+      {"same server as saved, turned on",
+       {1, "corp.test:3128", std::nullopt, "http://wpad.test/p.pac", 1}},
+      {"same server, <local>, no detection", {1, "corp.test:3128", "<local>", std::nullopt, 0}},
+      {"same server, no bypass list, detection on",
+       {1, "corp.test:3128", std::nullopt, std::nullopt, 1}},
+      {"another server with its own bypass list",
+       {1, "other.test:8080", "*.corp.test;<local>", std::nullopt, 0}},
+      {"per-protocol servers",
+       {1, "http=corp.test:3128;https=corp.test:3129", "<local>", std::nullopt, std::nullopt}},
+      {"a server switched off", {0, "corp.test:3128", "<local>", std::nullopt, 1}},
+      {"a script only", {std::nullopt, std::nullopt, std::nullopt, "http://wpad.test/p.pac", 0}},
+      {"nothing at all", {}},
+  };
+  for (const auto& user : users) {
+    for (const bool backup : {false, true}) {
+      for (const bool orphan : {false, true}) {
+        SCOPED_TRACE(std::string(user.name) + (backup ? ", a backup left behind" : "") +
+                     (orphan ? ", an orphan core" : ""));
+        HealthBench bench;
+        bench.seed(user.registry);
+        if (backup) bench.write_backup(saved);
+        if (orphan) bench.h.processes.add(300, kOurCore);
+        const ProxyHealthStatus checked =
+            proxy_health_for(bench.h.app, no_core(), StaleProxyRepair::No);
 
-    ProxyHealthStatus health = proxy_health_for(bench.h.app, no_core(), StaleProxyRepair::Yes);
+        ProxyHealthStatus repaired =
+            proxy_health_for(bench.h.app, no_core(), StaleProxyRepair::Yes);
 
-    EXPECT_EQ(health.state, name);
-    EXPECT_FALSE(health.repaired);
-    EXPECT_TRUE(health.managed_backup_available);
-    EXPECT_TRUE(fs::exists(bench.backup()));
-    EXPECT_EQ(shown(bench.registry()), shown(registry));
+        EXPECT_EQ(shown(repaired), shown(checked));
+        EXPECT_EQ(repaired.state, orphan                                        ? "orphan_core"
+                                  : user.registry.proxy_enable.value_or(0) != 0 ? "external_proxy"
+                                                                                : "idle");
+        EXPECT_EQ(shown(bench.registry()), shown(user.registry));
+        EXPECT_EQ(fs::exists(bench.backup()), backup);
+        EXPECT_EQ(bench.h.proxy_change_notices, 0);
+      }
+    }
   }
 }
 
-// A run that died right after turning ProxyEnable on (the backup written,
-// the server not yet ours) is put back from the backup by a repair, and only
-// by a repair.
-TEST(RepairStaleProxy, PutsBackASwitchThatStoppedAfterItsFirstWrite) {
-  const SystemProxyBackup saved{0, "corp.test:3128", std::nullopt, "http://wpad.test/p.pac", 1};
-  SystemProxyBackup interrupted = saved;
-  interrupted.proxy_enable = 1;
-  for (const auto repair : {StaleProxyRepair::No, StaleProxyRepair::Yes}) {
-    HealthBench bench;
-    bench.seed(interrupted);
-    bench.write_backup(saved);
-    ProxyHealthStatus health = proxy_health_for(bench.h.app, no_core(), repair);
-    if (repair == StaleProxyRepair::No) {
-      EXPECT_EQ(health.state, "external_proxy");
+// The switch writes "ProxyServer" first and "ProxyEnable" last, so a run that
+// died part-way leaves our endpoint in "ProxyServer" over some of the user's
+// values. With the backup the dead run wrote, the repair puts them back
+// exactly; the check alone changes nothing.
+TEST(RepairStaleProxy, PutsBackASwitchCutShortAfterAnyWrite) {
+  // The registry after the first `writes` writes of the switch over `saved`.
+  const auto cut_short = [](SystemProxyBackup values, int writes) {
+    if (writes >= 1) values.proxy_server = "127.0.0.1:20809";
+    if (writes >= 2) values.proxy_override = "<local>";
+    if (writes >= 3) values.auto_config_url.reset();
+    if (writes >= 4) values.auto_detect = 0;
+    if (writes >= 5) values.proxy_enable = 1;
+    return values;
+  };
+  const SystemProxyBackup users[] = {
+      {0, "corp.test:3128", std::nullopt, "http://wpad.test/p.pac", 1},
+      {1, "corp.test:3128", "*.corp.test", std::nullopt, 1},
+      {},
+  };
+  for (const auto& saved : users) {
+    for (int writes = 1; writes <= 5; ++writes) {
+      SCOPED_TRACE(shown(saved) + " after " + std::to_string(writes) + " writes");
+      const SystemProxyBackup interrupted = cut_short(saved, writes);
+      HealthBench bench;
+      bench.seed(interrupted);
+      bench.write_backup(saved);
+      bench.h.processes.add(300, kOurCore);  // the dead run's core
+
+      ProxyHealthStatus checked = proxy_health_for(bench.h.app, no_core(), StaleProxyRepair::No);
+      EXPECT_NE(checked.state, "external_proxy");
+      EXPECT_EQ(checked.proxy_endpoint, "127.0.0.1:20809");
       EXPECT_EQ(shown(bench.registry()), shown(interrupted));
-    } else {
+
+      ProxyHealthStatus health = proxy_health_for(bench.h.app, no_core(), StaleProxyRepair::Yes);
       EXPECT_EQ(health.state, "repaired");
       EXPECT_TRUE(health.repaired);
       EXPECT_EQ(shown(bench.registry()), shown(saved));

@@ -162,6 +162,8 @@ TEST(SystemProxy, SwitchPointsAtTheEndpointAndRestorePutsTheUsersValuesBack) {
   }
 }
 
+// "ProxyEnable" last and "ProxyServer" first: a switch cut short has either
+// changed nothing or names our endpoint, which the repair recognises.
 TEST(SystemProxy, SwitchWritesInOrderAndDeletesOnlyTheScript) {
   ProxyBench bench;
   bench.seed(script_user());
@@ -172,8 +174,8 @@ TEST(SystemProxy, SwitchWritesInOrderAndDeletesOnlyTheScript) {
       bench.h.registry.log(),
       (std::vector<std::string>{"open " + std::string(kKey), "read ProxyEnable", "read ProxyServer",
                                 "read ProxyOverride", "read AutoConfigURL", "read AutoDetect",
-                                "write ProxyEnable", "write ProxyServer", "write ProxyOverride",
-                                "delete AutoConfigURL", "write AutoDetect"}));
+                                "write ProxyServer", "write ProxyOverride", "delete AutoConfigURL",
+                                "write AutoDetect", "write ProxyEnable"}));
 }
 
 TEST(SystemProxy, ReadTakesEveryTypeTheSystemStoresTheValuesIn) {

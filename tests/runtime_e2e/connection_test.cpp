@@ -13,6 +13,7 @@
 #include "runtime/proxy_backup_file.h"
 #include "runtime/system_proxy.h"
 #include "support/command_harness.h"
+#include "support/held_core.h"
 #include "support/test_paths.h"
 
 namespace sorvanelle {
@@ -196,6 +197,23 @@ TEST_F(Connection, StartFailuresLeaveNothingRunning) {
   EXPECT_FALSE(h.state.running);
   EXPECT_EQ(h.registry.values(key), before);
   EXPECT_FALSE(fs::exists(proxy_backup_path(h.app)));
+}
+
+// The exit check is what refuses a core that ends as it starts; the launch
+// hands back a core that has already exited, so the check cannot miss it.
+TEST_F(Connection, ACoreFoundExitedAtTheCheckIsAFailedStart) {
+  prepare("tun");
+  h.app.spawn_core = [](platform::HeldProgram&, const platform::ChildSpec&)
+      -> Result<std::unique_ptr<platform::ChildProcess>, std::string> {
+    return std::unique_ptr<platform::ChildProcess>(std::make_unique<test::HeldChild>(1u));
+  };
+  auto status = start_core(h.app, h.state, {"tun", "nl-1"});
+  ASSERT_FALSE(status);
+  EXPECT_EQ(runtime_error_text(status.error()),
+            "failed to spawn core process: mihomo exited immediately: exit code: 1. Log: " +
+                path_text(h.app_data_dir() / "logs" / "mihomo-current.log"));
+  EXPECT_FALSE(h.state.running);
+  EXPECT_TRUE(h.effects.events.empty()) << "a failed start changes neither policy nor tray";
 }
 
 TEST_F(Connection, ReleasingTheRuntimeSlotStopsTheCoreAndPutsTheProxyBack) {

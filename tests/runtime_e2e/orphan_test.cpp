@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/child_process.h"
 #include "platform/process_table.h"
 #include "runtime/orphan_cores.h"
@@ -32,12 +34,15 @@ std::unique_ptr<platform::ChildProcess> start_waiting_core(const fs::path& folde
   return child ? std::move(*child) : nullptr;
 }
 
+// The scan covers the whole machine, where other tests may run cores of
+// their own that carry our marks: taskkill ends only the core this test
+// started and refuses every other, so the test asserts what the cleanup does
+// with these two processes and nothing about the rest.
 TEST(OrphanCores, EndsOursAndLeavesOthersAlone) {
   test::CommandHarness h;
   auto system_processes = platform::make_system_process_table();
   h.app.processes = system_processes.get();
   test::FakeTools tools;
-  tools.script("taskkill", {.end_processes = true});
   auto runner = tools.runner();
   h.app.tools = runner.get();
 
@@ -45,12 +50,20 @@ TEST(OrphanCores, EndsOursAndLeavesOthersAlone) {
   auto ours = start_waiting_core(h.app_data_dir() / "core");
   auto theirs = start_waiting_core(plain.path() / "other-vendor");
   ASSERT_TRUE(ours && theirs);
+  const std::string our_pid = std::to_string(ours->pid());
+  tools.script("taskkill", {.leading_args = {"/PID", our_pid}, .end_processes = true});
+  tools.script("taskkill", {.standard_error = "ERROR: Access is denied.\r\n", .exit_code = 1});
 
   const OrphanCleanupResult result = cleanup_orphan_cores(h.app, h.state);
   EXPECT_EQ(result.killed_pids, std::vector<std::uint32_t>{ours->pid()});
-  EXPECT_EQ(tools.calls_of("taskkill"),
-            (std::vector<test::ToolCall>{
-                {"taskkill", {"/PID", std::to_string(ours->pid()), "/T", "/F"}}}));
+  const auto calls = tools.calls_of("taskkill");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(),
+                       test::ToolCall{"taskkill", {"/PID", our_pid, "/T", "/F"}}),
+            1);
+  for (const auto& call : calls) {
+    EXPECT_NE(call.args.at(1), std::to_string(theirs->pid()))
+        << "a core that is not ours was named";
+  }
   EXPECT_TRUE(ours->wait(std::chrono::seconds(20)));
   auto still = theirs->poll_exit();
   ASSERT_TRUE(still);

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,23 +12,28 @@
 
 namespace sorvanelle::test {
 
+void RecordingSettingsEffects::record(std::string event) {
+  if (steps != nullptr) steps->add(event);
+  events.push_back(std::move(event));
+}
+
 Result<void, std::string> RecordingSettingsEffects::apply_autostart(bool enabled) {
-  events.push_back(enabled ? "autostart on" : "autostart off");
+  record(enabled ? "autostart on" : "autostart off");
   if (autostart_error) return fail(*autostart_error);
   return {};
 }
 
 bool RecordingSettingsEffects::core_running(CoreRuntimeState&) {
-  events.push_back("check runtime");
+  record("check runtime");
   return running;
 }
 
 void RecordingSettingsEffects::apply_network_policy(bool core_running) {
-  events.push_back(core_running ? "policy applied" : "policy removed");
+  record(core_running ? "policy applied" : "policy removed");
 }
 
 void RecordingSettingsEffects::refresh_tray_menu(bool core_running) {
-  events.push_back(core_running ? "tray connected" : "tray disconnected");
+  record(core_running ? "tray connected" : "tray disconnected");
 }
 
 std::string string_answer(const std::string& text) {
@@ -84,8 +90,10 @@ CommandHarness::CommandHarness()
   app.tools = &tools;
   app.registry = &registry;
   app.processes = &processes;
+  effects.steps = &steps;
   app.notify_proxy_change = [this]() -> Result<void, std::string> {
     ++proxy_change_notices;
+    steps.add("proxy notice");
     if (notify_error) return fail(*notify_error);
     return {};
   };

@@ -15,6 +15,7 @@
 #include "support/fake_process_table.h"
 #include "support/memory_registry.h"
 #include "support/recording_tool_runner.h"
+#include "support/step_log.h"
 #include "support/test_paths.h"
 
 namespace sorvanelle::test {
@@ -28,8 +29,13 @@ class RecordingSettingsEffects : public SettingsEffects {
   void refresh_tray_menu(bool core_running) override;
 
   std::vector<std::string> events;
+  // When set, every event goes here too, beside the other fakes' steps.
+  StepLog* steps = nullptr;
   bool running = false;
   std::optional<std::string> autostart_error;
+
+ private:
+  void record(std::string event);
 };
 
 struct Answer {
@@ -80,6 +86,10 @@ class CommandHarness {
   // What app.process_arguments answers.
   std::vector<std::optional<std::string>> arguments = {"sorvanelle.exe"};
   RecordingSettingsEffects effects;
+  // The effects' events, "proxy notice" for each app.notify_proxy_change
+  // call, and whatever else a test joins to it (a held core, a shell), in
+  // the one order they happened.
+  StepLog steps;
   // The system's programs as app.tools sees them: recorded, never started.
   RecordingToolRunner tools;
   // The per-user registry and the process list as app.registry and

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/shell.h"
+#include "support/step_log.h"
 
 namespace sorvanelle::test {
 
@@ -33,6 +34,11 @@ class RecordingShell final : public app::Shell {
   // connected", "label toggle=Connect", "show", "focus", "hide main",
   // "emit tray-connect-toggle", "exit 0".
   std::vector<std::string> calls;
+  // When set, every request goes here too, beside the other fakes' steps.
+  StepLog* steps = nullptr;
+
+ private:
+  void record(std::string call);
 };
 
 }  // namespace sorvanelle::test
