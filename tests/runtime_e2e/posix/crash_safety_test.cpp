@@ -97,11 +97,21 @@ void seed_user_proxy(const fs::path& file, const UserProxy& user) {
   auto registry = platform::make_file_registry(file);
   auto key = registry->create_key(platform::RegistryRoot::CurrentUser, proxy_settings_key_path());
   ASSERT_TRUE(key);
-  if (user.enable) ASSERT_TRUE((*key)->write_dword("ProxyEnable", *user.enable));
-  if (user.server) ASSERT_TRUE((*key)->write_text("ProxyServer", *user.server));
-  if (user.bypass) ASSERT_TRUE((*key)->write_text("ProxyOverride", *user.bypass));
-  if (user.script) ASSERT_TRUE((*key)->write_text("AutoConfigURL", *user.script));
-  if (user.detect) ASSERT_TRUE((*key)->write_dword("AutoDetect", *user.detect));
+  if (user.enable) {
+    ASSERT_TRUE((*key)->write_dword("ProxyEnable", *user.enable));
+  }
+  if (user.server) {
+    ASSERT_TRUE((*key)->write_text("ProxyServer", *user.server));
+  }
+  if (user.bypass) {
+    ASSERT_TRUE((*key)->write_text("ProxyOverride", *user.bypass));
+  }
+  if (user.script) {
+    ASSERT_TRUE((*key)->write_text("AutoConfigURL", *user.script));
+  }
+  if (user.detect) {
+    ASSERT_TRUE((*key)->write_dword("AutoDetect", *user.detect));
+  }
 }
 
 // The five values as text, for comparing states exactly (types included).
