@@ -96,9 +96,10 @@ struct App {
   // servers: the service is outside, and the proxy port is a fixed one.
   ServiceEndpoint external_ip_service{true, "api.ipify.org", 443};
   std::uint16_t local_proxy_port = 20809;
-  // Tests only: points the subscription client at a loopback stand-in of the
-  // vendor (connect target, trusted test certificates). Empty in the program.
-  std::function<void(platform::HttpClientOptions&)> adjust_subscription_client;
+  // Tests only: points the clients of the vendor's services (the subscription
+  // and the account service) at a loopback stand-in of the vendor (connect
+  // target, trusted test certificates). Empty in the program.
+  std::function<void(platform::HttpClientOptions&)> adjust_vendor_client;
   SettingsEffects* settings_effects = nullptr;
   // Serialises writers of settings.json within this process; recursive so a
   // read-change-write of the settings can hold it around a save.

@@ -127,6 +127,9 @@ int run_app() {
     if (auto routed = test_hooks::route_subscription_client(*test_options, app); !routed) {
       return fail_to_run(routed.error());
     }
+    if (auto routed = test_hooks::route_ip_service(*test_options, app); !routed) {
+      return fail_to_run(routed.error());
+    }
   }
   platform::HttpClientOptions update_client = updater::updater_http_options(build::kVersion);
   if (test_options) {

@@ -107,6 +107,21 @@ Result<Json, std::string> screenshot(const Options& options, GtkWindow* window,
   return record;
 }
 
+// The port of a loopback flag's value, or why the flag is refused.
+Result<std::uint16_t, std::string> loopback_port(std::string_view flag, std::string_view target) {
+  const auto port = loopback_port_of(target);
+  if (!port) return fail(std::string(flag) + " takes 127.0.0.1:<port>, not " + std::string(target));
+  return *port;
+}
+
+Result<std::string, std::string> read_test_ca(const std::filesystem::path& file_name) {
+  std::ifstream file(file_name, std::ios::binary);
+  std::ostringstream pem;
+  pem << file.rdbuf();
+  if (!file || pem.str().empty()) return fail("cannot read the test CA " + file_name.string());
+  return pem.str();
+}
+
 }  // namespace
 
 std::optional<Options> read_options(const std::vector<std::optional<std::string>>& arguments) {
@@ -122,9 +137,11 @@ std::optional<Options> read_options(const std::vector<std::optional<std::string>
     if (*arguments[i] == "--test-update-trust") options.update_trust = *arguments[i + 1];
     if (*arguments[i] == "--test-vendor-connect") options.vendor_connect = *arguments[i + 1];
     if (*arguments[i] == "--test-vendor-trust") options.vendor_trust = *arguments[i + 1];
+    if (*arguments[i] == "--test-ip-service") options.ip_service = *arguments[i + 1];
   }
   if (!options.report && !options.page_dir && !options.automation && !options.vendor_connect &&
-      !options.vendor_trust && !options.update_connect && !options.update_trust) {
+      !options.vendor_trust && !options.update_connect && !options.update_trust &&
+      !options.ip_service) {
     return std::nullopt;
   }
   return options;
@@ -148,23 +165,24 @@ Result<void, std::string> route_subscription_client(const Options& options, App&
   if (!options.vendor_connect || !options.vendor_trust) {
     return fail(std::string("--test-vendor-connect and --test-vendor-trust go together"));
   }
-  const std::string_view target = *options.vendor_connect;
-  const auto port = loopback_port_of(target);
-  if (!port) {
-    return fail("--test-vendor-connect takes 127.0.0.1:<port>, not " + std::string(target));
-  }
-  std::ifstream file(*options.vendor_trust, std::ios::binary);
-  std::ostringstream pem;
-  pem << file.rdbuf();
-  if (!file || pem.str().empty()) {
-    return fail("cannot read the test CA " + options.vendor_trust->string());
-  }
-  app.adjust_subscription_client = [pem = pem.str(),
-                                    port = *port](platform::HttpClientOptions& client) {
+  auto port = loopback_port("--test-vendor-connect", *options.vendor_connect);
+  if (!port) return fail(std::move(port).error());
+  auto pem = read_test_ca(*options.vendor_trust);
+  if (!pem) return fail(std::move(pem).error());
+  app.adjust_vendor_client = [pem = std::move(*pem),
+                              port = *port](platform::HttpClientOptions& client) {
     client.proxy = platform::ProxyPolicy::None;
     client.test_connect_to = platform::ConnectTarget{"127.0.0.1", port};
     client.test_trusted_pem = pem;
   };
+  return {};
+}
+
+Result<void, std::string> route_ip_service(const Options& options, App& app) {
+  if (!options.ip_service) return {};
+  auto port = loopback_port("--test-ip-service", *options.ip_service);
+  if (!port) return fail(std::move(port).error());
+  app.external_ip_service = {false, "127.0.0.1", *port};
   return {};
 }
 
@@ -181,21 +199,13 @@ Result<void, std::string> route_update_client(const Options& options,
   if (!options.update_connect || !options.update_trust) {
     return fail(std::string("--test-update-connect and --test-update-trust go together"));
   }
-  // Loopback only, as for the vendor stand-in.
-  const std::string_view target = *options.update_connect;
-  const auto port = loopback_port_of(target);
-  if (!port) {
-    return fail("--test-update-connect takes 127.0.0.1:<port>, not " + std::string(target));
-  }
-  std::ifstream file(*options.update_trust, std::ios::binary);
-  std::ostringstream pem;
-  pem << file.rdbuf();
-  if (!file || pem.str().empty()) {
-    return fail("cannot read the test CA " + options.update_trust->string());
-  }
+  auto port = loopback_port("--test-update-connect", *options.update_connect);
+  if (!port) return fail(std::move(port).error());
+  auto pem = read_test_ca(*options.update_trust);
+  if (!pem) return fail(std::move(pem).error());
   client.proxy = platform::ProxyPolicy::None;
   client.test_connect_to = platform::ConnectTarget{"127.0.0.1", *port};
-  client.test_trusted_pem = pem.str();
+  client.test_trusted_pem = std::move(*pem);
   return {};
 }
 

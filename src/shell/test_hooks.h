@@ -43,14 +43,18 @@ struct Options {
   // --automation (WebKitWebDriver adds it): see shell/automation.h.
   bool automation = false;
   // --test-vendor-connect 127.0.0.1:<port> and --test-vendor-trust <PEM file>:
-  // the subscription client goes to the vendor stand-in instead of the host
-  // named in the link, and trusts the stand-in's test CA.
+  // the subscription and account clients go to the vendor stand-in instead
+  // of the host named in the link or built in, and trust the stand-in's test
+  // CA.
   std::optional<std::string> vendor_connect;
   std::optional<std::filesystem::path> vendor_trust;
   // --test-update-connect 127.0.0.1:<port> and --test-update-trust <PEM file>:
   // the same for the updater's client and a loopback update host.
   std::optional<std::string> update_connect;
   std::optional<std::filesystem::path> update_trust;
+  // --test-ip-service 127.0.0.1:<port>: the external IP checks ask a plain
+  // HTTP echo service there instead of the public one.
+  std::optional<std::string> ip_service;
 };
 
 // Nothing in a release build, or when no test flag is given.
@@ -59,10 +63,14 @@ std::optional<Options> read_options(const std::vector<std::optional<std::string>
 // The test page's files, for the paths the context's table lists.
 PageSource page_source(const Options& options);
 
-// Sets app.adjust_subscription_client from the vendor options (nothing when
+// Sets app.adjust_vendor_client from the vendor options (nothing when
 // none is given). Only a loopback target is taken: tests send no traffic
 // elsewhere.
 Result<void, std::string> route_subscription_client(const Options& options, App& app);
+
+// Points app.external_ip_service at the loopback echo service of the option
+// (nothing when none is given); a target off loopback is the error.
+Result<void, std::string> route_ip_service(const Options& options, App& app);
 
 // Lets WebKitWebDriver drive `view` when --automation was given; call before
 // the first page load.

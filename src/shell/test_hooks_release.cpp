@@ -17,6 +17,10 @@ Result<void, std::string> route_subscription_client(const Options&, App&) {
   return {};
 }
 
+Result<void, std::string> route_ip_service(const Options&, App&) {
+  return {};
+}
+
 void allow_automation(const Options&, NativeWebContext*, NativeWebView*, const app::AppIdentity&,
                       std::function<void()>) {}
 

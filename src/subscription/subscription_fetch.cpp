@@ -184,7 +184,7 @@ Result<SubscriptionFetchResult, SubscriptionError> download(App& app,
   options.accept = "*/*";
   options.deadline = kRequestDeadline;
   options.proxy = platform::ProxyPolicy::FromEnvironment;
-  if (app.adjust_subscription_client) app.adjust_subscription_client(options);
+  if (app.adjust_vendor_client) app.adjust_vendor_client(options);
   auto client = platform::make_http_client(std::move(options));
   if (!client) {
     return fail(SubscriptionError{SubscriptionErrorKind::Build, "no HTTP client", 0});

@@ -141,6 +141,7 @@ Result<Record, std::string> call_account_service(App& app, platform::HttpMethod 
   platform::HttpClientOptions options;
   options.deadline = std::chrono::seconds(10);
   // No proxy setting of our own: the client's default (the environment).
+  if (app.adjust_vendor_client) app.adjust_vendor_client(options);
   auto client = platform::make_http_client(options);
   if (!client) return fail(std::string("Failed to create client: no HTTP client"));
 

@@ -220,6 +220,8 @@ TEST_F(StandInCoreConfigTest, MalformedControlFileExitsWithItsName) {
       {R"({"run": {"exitAfter": 100}})", "unknown key run.exitAfter"},
       {R"({"run": {"exitAfterMs": "100"}})", "run.exitAfterMs must be an integer"},
       {R"({"run": {"listenDelayMs": -1}})", "run.listenDelayMs is out of range"},
+      {R"({"run": {"logLines": "one"}})", "run.logLines must be a list of strings"},
+      {R"({"run": {"logLines": ["one", 2]}})", "run.logLines[] must be a string"},
       {R"({"test": {"hang": 1}})", "test.hang must be true or false"},
       {R"({"test": {"exitCode": 18446744073709551615}})", "test.exitCode is out of range"},
       {R"({"controller": {"status": 42}})", "controller.status is out of range"},

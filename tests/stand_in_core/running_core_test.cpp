@@ -627,6 +627,20 @@ TEST_F(StandInCoreRunning, ExitsEarlyWithTheControlFilesCode) {
   EXPECT_EQ(core.wait_for_exit(kPatience), std::optional<int>(3)) << log();
 }
 
+TEST_F(StandInCoreRunning, WritesTheControlFilesLogLinesOnceListening) {
+  control(R"({"run": {"logLines": ["first <img src=x>", "", "last"]}})");
+  ASSERT_TRUE(start());
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (log().find("last\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  const std::string text = log();
+  const std::size_t listening = text.find("stand-in core listening");
+  ASSERT_NE(listening, std::string::npos) << text;
+  EXPECT_NE(text.find("controller 9090\nfirst <img src=x>\n\nlast\n", listening), std::string::npos)
+      << text;
+}
+
 TEST_F(StandInCoreRunning, ListenDelayKeepsThePortsClosedMeanwhile) {
   control(R"({"run": {"listenDelayMs": 600000}})");
   ChildProcess core(core_path_, run_args(), log_path_);

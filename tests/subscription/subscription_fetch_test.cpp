@@ -52,7 +52,7 @@ class SubscriptionFetch : public ::testing::Test {
     h.app.environment_variable = [](std::string_view) -> std::optional<std::string> {
       return "TEST-PC";
     };
-    h.app.adjust_subscription_client = [this](platform::HttpClientOptions& options) {
+    h.app.adjust_vendor_client = [this](platform::HttpClientOptions& options) {
       options.deadline = deadline;
       vendor_->configure(options);
     };

@@ -6,6 +6,7 @@
 
 #include "support/command_harness.h"
 #include "support/loopback_http_server.h"
+#include "support/vendor_stand_in.h"
 
 namespace sorvanelle {
 namespace {
@@ -106,6 +107,27 @@ TEST(TelegramAccount, FailuresAnswerTheirTexts) {
     EXPECT_TRUE(service.server.requests().empty());
   }
   EXPECT_EQ(status_with_reason(599), "599 <unknown status code>");
+}
+
+// The desktop test build sends the account calls to the vendor stand-in the
+// same way as the subscription: over TLS under the service's own name.
+TEST(TelegramAccount, FollowsTheVendorClientAdjustment) {
+  test::VendorStandIn vendor({"account.sorvanelle.test"});
+  SORVANELLE_REQUIRE_VENDOR(vendor);
+  vendor.set_routes({test::vendor_route("account.sorvanelle.test", "/api/auth/session/create", 200,
+                                        {"Content-Type: application/json"},
+                                        R"({"token":"t2","bot_link":"https://t.me/b?start=t2"})")});
+  CommandHarness h;
+  h.app.account_service = {true, "account.sorvanelle.test", 443};
+  h.app.adjust_vendor_client = [&vendor](platform::HttpClientOptions& options) {
+    vendor.configure(options);
+  };
+  EXPECT_EQ(h.call("create_tg_auth_session"),
+            (Answer{true, R"({"token":"t2","bot_link":"https://t.me/b?start=t2"})"}));
+  const auto requests = vendor.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].host, "account.sorvanelle.test");
+  EXPECT_EQ(requests[0].method, "POST");
 }
 
 }  // namespace

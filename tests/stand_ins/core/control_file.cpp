@@ -74,7 +74,7 @@ Control read_control(const json& doc) {
   }
   if (doc.contains("run")) {
     const json& run = doc["run"];
-    allow_keys(run, "run", {"exitAfterMs", "exitCode", "listenDelayMs"});
+    allow_keys(run, "run", {"exitAfterMs", "exitCode", "listenDelayMs", "logLines"});
     if (run.contains("exitAfterMs"))
       control.run.exit_after = read_ms(run["exitAfterMs"], "run.exitAfterMs");
     if (run.contains("exitCode")) {
@@ -82,6 +82,13 @@ Control read_control(const json& doc) {
     }
     if (run.contains("listenDelayMs")) {
       control.run.listen_delay = read_ms(run["listenDelayMs"], "run.listenDelayMs");
+    }
+    if (run.contains("logLines")) {
+      const json& lines = run["logLines"];
+      if (!lines.is_array()) throw ControlError{"run.logLines must be a list of strings"};
+      for (const json& line : lines) {
+        control.run.log_lines.push_back(read_string(line, "run.logLines[]"));
+      }
     }
   }
   if (doc.contains("controller")) {

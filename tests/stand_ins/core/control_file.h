@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 
@@ -27,6 +28,9 @@ struct RunControl {
   std::optional<std::chrono::milliseconds> exit_after;  // counted from the start
   int exit_code = 0;                                    // used with exit_after
   std::chrono::milliseconds listen_delay{0};
+  // Written to the log, one a line, once every port listens: the log the
+  // system shows its user then holds texts the test chose.
+  std::vector<std::string> log_lines;
 };
 
 // What an authorised GET /connections answers.

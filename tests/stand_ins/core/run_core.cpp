@@ -48,9 +48,11 @@ asio::awaitable<void> drop_datagrams(asio::ip::udp::socket socket) {
 
 // The HTTP proxy comes last: a caller that waits for 20809 then finds every
 // other port open too.
-asio::awaitable<void> open_listeners(asio::io_context& io, std::chrono::milliseconds delay,
+// `run` outlives the io context's run.
+asio::awaitable<void> open_listeners(asio::io_context& io, const RunControl& run,
                                      std::shared_ptr<const ControllerSettings> controller,
                                      Outcome& outcome) {
+  const std::chrono::milliseconds delay = run.listen_delay;
   if (delay.count() > 0) {
     log_line("waiting " + std::to_string(delay.count()) + " ms before listening");
     asio::steady_timer timer(io, delay);
@@ -85,6 +87,7 @@ asio::awaitable<void> open_listeners(asio::io_context& io, std::chrono::millisec
   log_line(
       "stand-in core listening on 127.0.0.1: http 20809, socks 20810, mixed 20811, "
       "dns 20853, controller 9090");
+  for (const std::string& line : run.log_lines) log_line(line);
 }
 
 asio::awaitable<void> exit_after(asio::io_context& io, std::chrono::milliseconds after, int code,
@@ -121,8 +124,7 @@ int run_core(const Arguments& arguments, const Control& control) {
     asio::co_spawn(io, exit_after(io, *control.run.exit_after, control.run.exit_code, outcome),
                    asio::detached);
   }
-  asio::co_spawn(io, open_listeners(io, control.run.listen_delay, controller, outcome),
-                 asio::detached);
+  asio::co_spawn(io, open_listeners(io, control.run, controller, outcome), asio::detached);
   io.run();
   return outcome.exit_code;
 }
