@@ -7,6 +7,8 @@ scripts/install-deps.sh
 # The schema check of written core configurations runs on Node.js; the
 # schema package's install script insists on another package manager.
 npm ci --ignore-scripts --no-audit --no-fund --prefix tests/schema
+# The driven desktop tests run axe-core inside the window's page.
+npm ci --ignore-scripts --no-audit --no-fund --prefix tests/shell
 
 # The desktop program embeds the built page; its own tests run on Node.js.
 bash scripts/build-page.sh

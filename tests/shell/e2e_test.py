@@ -126,12 +126,12 @@ def wait_for(condition, seconds=20, step=0.1):
 
 
 class VendorStandIn:
-    def __init__(self, script, folder):
+    def __init__(self, script, folder,
+                 names="sub1.sorvanelle.test,sub2.sorvanelle.test,sub3.sorvanelle.test,localhost"):
         self.folder = folder
         os.makedirs(folder)
         self.process = subprocess.Popen(
-            [sys.executable, script, "--dir", folder, "--names",
-             "sub1.sorvanelle.test,sub2.sorvanelle.test,sub3.sorvanelle.test,localhost",
+            [sys.executable, script, "--dir", folder, "--names", names,
              "--watch-stdin", "--max-seconds", "600"],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         line = self.process.stdout.readline().strip()

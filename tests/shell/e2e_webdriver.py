@@ -1,9 +1,11 @@
 """A small client of the W3C WebDriver HTTP protocol, for WebKitWebDriver.
 
-Only what the end-to-end test uses: one session, elements by CSS selector,
-clicks, typing, texts, attributes and synchronous scripts.
+Only what the end-to-end tests use: one session, elements by CSS selector,
+clicks, typing, key presses, texts, attributes, synchronous and asynchronous
+scripts and screenshots.
 """
 
+import base64
 import json
 import socket
 import time
@@ -11,6 +13,9 @@ import urllib.error
 import urllib.request
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+# The key codes of the protocol's key actions.
+TAB = "\ue004"
+SHIFT = "\ue008"
 
 
 class WebDriverError(Exception):
@@ -96,3 +101,27 @@ class WebDriver:
 
     def execute(self, script, args=()):
         return self._in_session("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def execute_async(self, script, args=()):
+        """Runs `script` with a callback as its last argument; answers what it
+        was called with."""
+        return self._in_session("POST", "/execute/async", {"script": script, "args": list(args)})
+
+    def set_script_timeout(self, milliseconds):
+        self._in_session("POST", "/timeouts", {"script": milliseconds})
+
+    def active_element(self):
+        return self._in_session("GET", "/element/active")[ELEMENT]
+
+    def press(self, *keys):
+        """Presses and releases `keys` in turn, holding none of them, as the
+        keyboard would send them to the focused element."""
+        actions = []
+        for key in keys:
+            actions += [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]
+        self._in_session("POST", "/actions",
+                         {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
+
+    def screenshot(self):
+        """The page's viewport as PNG bytes."""
+        return base64.b64decode(self._in_session("GET", "/screenshot"))
