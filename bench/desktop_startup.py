@@ -28,6 +28,14 @@ Both open the same built page (ui/dist). For each of N runs:
               instance (they name its fresh config folder). Ended with SIGTERM, which
               Chromium takes as an orderly shutdown.
 
+  today's     The program once more with its page read from files (the test
+  page        build's --test-page), in turn with this tree's ui/dist and with
+              the page of an earlier revision (--baseline-rev, by default the
+              first page), built afresh and given this build's asset names.
+              Both load the same way, so the two medians tell whether this
+              page loads later than that one; "within the noise" allows twice
+              the larger median deviation of the two series.
+
 The page calls native commands that Chromium does not have; the bridge
 rejects them with "no desktop shell" and the page shows that state.
 
@@ -343,7 +351,9 @@ class ReportWatch:
                 self.first_seen.setdefault(event, now)
 
 
-def run_app_once(args, session, xlib, scratch):
+def run_app_once(args, session, xlib, scratch, page_dir=None):
+    """One start; `page_dir` makes the program read its page from that
+    folder (the test build's --test-page) instead of the embedded files."""
     work, folders = fresh_folders(scratch, "app-")
     report_path = os.path.join(work, "report.jsonl")
     env = base_env(session, folders)
@@ -359,7 +369,8 @@ def run_app_once(args, session, xlib, scratch):
     out = open(os.path.join(work, "app.log"), "wb")
     watch = ReportWatch(report_path)
     started = time.monotonic()
-    app = subprocess.Popen([args.app, "--test-report", report_path], env=env, stdout=out,
+    page = ["--test-page", page_dir] if page_dir else []
+    app = subprocess.Popen([args.app, "--test-report", report_path, *page], env=env, stdout=out,
                            stderr=subprocess.STDOUT)
     tree = []
     try:
@@ -522,6 +533,87 @@ def find_chromium(given):
     return shutil.which("chromium") or shutil.which("chromium-browser")
 
 
+# --- today's page: the yardstick of the page's load -----------------------
+
+# The first page (one screen), the yardstick a new page's load is held to.
+BASELINE_REV = "e470162"
+
+
+def page_assets(folder):
+    """The built page's script and style sheet, by their names under assets/."""
+    names = sorted(os.listdir(os.path.join(folder, "assets")))
+    scripts = [n for n in names if n.endswith(".js")]
+    styles = [n for n in names if n.endswith(".css")]
+    if len(scripts) != 1 or len(styles) != 1 or len(names) != 2:
+        raise MeasureError(f"{folder}: a built page has one script and one style sheet, "
+                           f"not {names}")
+    return scripts[0], styles[0]
+
+
+def build_page_at(revision, scratch):
+    """The page of `revision` built into a folder of its own; its packages
+    are installed afresh unless its lock file is this tree's."""
+    source = os.path.join(scratch, f"page-{revision}")
+    os.makedirs(source)
+    archive = subprocess.run(["git", "-C", REPO, "archive", revision, "ui"],
+                             capture_output=True, check=False)
+    if archive.returncode != 0:
+        raise MeasureError(f"git archive {revision} ui: {archive.stderr.decode(errors='replace')}")
+    subprocess.run(["tar", "-x", "-C", source], input=archive.stdout, check=True)
+    ui = os.path.join(source, "ui")
+    with open(os.path.join(ui, "package-lock.json"), "rb") as theirs, \
+            open(os.path.join(REPO, "ui", "package-lock.json"), "rb") as ours:
+        same_packages = theirs.read() == ours.read()
+    if same_packages and os.path.isdir(os.path.join(REPO, "ui", "node_modules")):
+        os.symlink(os.path.join(REPO, "ui", "node_modules"), os.path.join(ui, "node_modules"))
+        steps = [["npm", "run", "build"]]
+    else:
+        steps = [["npm", "ci", "--no-audit", "--no-fund"], ["npm", "run", "build"]]
+    for step in steps:
+        done = subprocess.run(step, cwd=ui, capture_output=True, text=True, check=False)
+        if done.returncode != 0:
+            raise MeasureError(f"{' '.join(step)} for the page of {revision}:\n"
+                               + (done.stdout + done.stderr)[-2000:])
+    return os.path.join(ui, "dist")
+
+
+def arrange_like(page, names_from, target):
+    """`page` under the asset names of `names_from`: the program serves only
+    the names its build lists, so another build's files take those names."""
+    script, style = page_assets(page)
+    wanted_script, wanted_style = page_assets(names_from)
+    os.makedirs(os.path.join(target, "assets"))
+    with open(os.path.join(page, "index.html"), encoding="utf-8") as source:
+        index = source.read()
+    if script not in index or style not in index:
+        raise MeasureError(f"{page}/index.html does not name its own assets")
+    index = index.replace(script, wanted_script).replace(style, wanted_style)
+    with open(os.path.join(target, "index.html"), "w", encoding="utf-8") as out:
+        out.write(index)
+    shutil.copyfile(os.path.join(page, "assets", script),
+                    os.path.join(target, "assets", wanted_script))
+    shutil.copyfile(os.path.join(page, "assets", style),
+                    os.path.join(target, "assets", wanted_style))
+    return target
+
+
+def median_deviation(values):
+    middle = statistics.median(values)
+    return statistics.median(abs(v - middle) for v in values)
+
+
+def compare_with_baseline(current, baseline, revision):
+    """Prints both pages' load from files; answers whether this page loaded no
+    later than today's within the run's noise (twice the larger median
+    deviation of the two)."""
+    noise = 2 * max(median_deviation(current), median_deviation(baseline))
+    difference = statistics.median(current) - statistics.median(baseline)
+    print(f"page load, both read from files (--test-page): this page {summary(current, 0)} ms, "
+          f"today's page ({revision}) {summary(baseline, 0)} ms; difference {difference:+.0f} ms, "
+          f"noise {noise:.0f} ms")
+    return difference <= noise
+
+
 # --- report ----------------------------------------------------------------
 
 
@@ -552,6 +644,9 @@ def main():
     parser.add_argument("--idle", type=float, default=2.0,
                         help="seconds the loaded page stays idle before memory is read")
     parser.add_argument("--timeout", type=float, default=60.0, help="seconds a start may take")
+    parser.add_argument("--baseline-rev", default=BASELINE_REV,
+                        help="the revision whose page this page's load is compared with "
+                        f"(default {BASELINE_REV}, the first page; 'none': no comparison)")
     args = parser.parse_args()
 
     if args.runs < 1:
@@ -572,7 +667,12 @@ def main():
     scratch = tempfile.mkdtemp(prefix="sorvanelle-startup-bench-")
     xvfb, bus_pid, server = None, None, None
     app_runs, load_runs, memory_runs = [], [], []
+    file_runs, baseline_runs = [], []
+    baseline_dir = None
     try:
+        if args.baseline_rev != "none":
+            baseline_dir = arrange_like(build_page_at(args.baseline_rev, scratch), args.page_dir,
+                                        os.path.join(scratch, "baseline-page"))
         try:
             xvfb, display = start_xvfb()
         except RuntimeError as error:
@@ -593,6 +693,13 @@ def main():
                 load_runs.append(chromium_load_once(args, session, server, scratch))
                 memory_runs.append(chromium_memory_once(args, session, server, scratch))
                 line += (f"; chromium {load_runs[-1]:.0f} ms {memory_runs[-1]['mib']:.1f} MiB")
+            if baseline_dir:
+                page_dir = os.path.abspath(args.page_dir)
+                file_runs.append(run_app_once(args, session, xlib, scratch, page_dir)["load_ms"])
+                baseline_runs.append(
+                    run_app_once(args, session, xlib, scratch, baseline_dir)["load_ms"])
+                line += (f"; from files: this page {file_runs[-1]:.0f} ms, "
+                         f"today's {baseline_runs[-1]:.0f} ms")
             print(line, flush=True)
     except MeasureError as error:
         print(f"measurement failed: {error}", file=sys.stderr)
@@ -638,10 +745,16 @@ def main():
               + summary([r["favicon_ms"] for r in memory_runs], 0) + " ms")
     unclean = sum(1 for r in app_runs if not r["clean"])
     print(f"sorvanelle ended by its window's close with status 0: {args.runs - unclean}/{args.runs}")
+    baseline_met = None
+    if baseline_dir:
+        baseline_met = compare_with_baseline(file_runs, baseline_runs, args.baseline_rev)
     print()
     load_median = statistics.median(app_load)
     print(f"target: page loaded within {TARGET_LOAD_MS} ms: "
           f"{'met' if load_median <= TARGET_LOAD_MS else 'MISSED'} ({load_median:.0f} ms)")
+    if baseline_met is not None:
+        print(f"target: page loaded no later than today's page ({args.baseline_rev}) within "
+              f"the noise: {'met' if baseline_met else 'MISSED'}")
     if memory_ratio is not None:
         print(f"target: memory at most {TARGET_MEMORY_RATIO} of Chromium's: "
               f"{'met' if memory_ratio <= TARGET_MEMORY_RATIO else 'MISSED'} "
