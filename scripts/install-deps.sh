@@ -7,6 +7,9 @@ packages=(
   nlohmann-json3-dev libasio-dev libssl-dev libcurl4-openssl-dev openssl
   googletest libgtest-dev libgmock-dev libbenchmark-dev libyaml-dev
   unicode-data
+  # The locale sources (ru_RU) that the comma-decimal locale test compiles
+  # with localedef where the machine has no such locale.
+  locales
   g++-mingw-w64-x86-64-posix wine64
   clang libclang-rt-14-dev
   python3

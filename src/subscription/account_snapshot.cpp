@@ -15,10 +15,6 @@ bool is_blank(std::string_view text) {
   return trim_white_space(text).empty();
 }
 
-std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) {
-  return a > b ? a - b : 0;
-}
-
 std::optional<std::string> first_present(const HeaderLookup& headers,
                                          std::initializer_list<std::string_view> names) {
   for (auto name : names) {
@@ -141,7 +137,7 @@ std::optional<BsTrafficSnapshot> bs_traffic_from_endpoint(std::string_view link,
   auto answer = parse_as<PublicBsTrafficResponse>(*body);
   if (!answer || answer->limit_bytes == 0) return std::nullopt;
   return BsTrafficSnapshot{
-      answer->used_bytes.value_or(saturating_sub(answer->limit_bytes, answer->remaining_bytes)),
+      answer->used_bytes.value_or(traffic_difference(answer->limit_bytes, answer->remaining_bytes)),
       answer->remaining_bytes, answer->limit_bytes};
 }
 
@@ -189,8 +185,8 @@ std::optional<BsTrafficSnapshot> read_bs_traffic(const HeaderLookup& headers, st
   const auto limit = bs_header(
       headers, {"x-bs-traffic-limit", "x-bs-limit", "x-traffic-bs-limit", "bs-traffic-limit"});
   if (remaining && limit)
-    return BsTrafficSnapshot{saturating_sub(*limit, *remaining), *remaining, *limit};
-  if (used && limit) return BsTrafficSnapshot{*used, saturating_sub(*limit, *used), *limit};
+    return BsTrafficSnapshot{traffic_difference(*limit, *remaining), *remaining, *limit};
+  if (used && limit) return BsTrafficSnapshot{*used, traffic_difference(*limit, *used), *limit};
 
   for (auto name : {"x-bs-traffic", "x-bs-traffic-userinfo", "x-traffic-bs", "bs-traffic"}) {
     if (auto value = headers(name)) {
@@ -269,7 +265,7 @@ SnapshotResult build_subscription_snapshot(const HeaderLookup& headers, int stat
 
   const auto userinfo = headers("subscription-userinfo");
   const UserInfo info = userinfo ? parse_subscription_userinfo(*userinfo) : UserInfo{};
-  s.used_traffic_bytes = info.upload + info.download;
+  s.used_traffic_bytes = traffic_sum(info.upload, info.download);
   s.traffic_limit_bytes = info.total.value_or(0);
 
   if (auto announce = first_present(headers, {"announce", "x-announce"})) {

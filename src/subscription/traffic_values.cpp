@@ -1,7 +1,7 @@
 #include "subscription/traffic_values.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -10,10 +10,6 @@
 
 namespace sorvanelle {
 namespace {
-
-std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) {
-  return a > b ? a - b : 0;
-}
 
 std::uint64_t to_bytes(double value) {
   if (std::isnan(value) || value <= 0) return 0;
@@ -74,9 +70,20 @@ std::optional<double> first_decimal_number(std::string_view text) {
   }
   // One point at most, and at least one digit: "1.000.5" and "." are no numbers.
   if (run.find('.') != run.rfind('.') || run == ".") return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(run.c_str(), &end);
-  if (end != run.c_str() + run.size()) return std::nullopt;
+  // from_chars reads the point as a point whatever the C locale says; the
+  // desktop toolkit sets that locale from the user's environment, and under a
+  // comma-decimal one strtod would stop at the point.
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(run.data(), run.data() + run.size(), value, std::chars_format::fixed);
+  if (error == std::errc::result_out_of_range) {
+    // Only a run of hundreds of digits gets here: beyond any double, or a
+    // fraction below the smallest one.
+    const bool whole_part =
+        run.substr(0, run.find('.')).find_first_not_of('0') != std::string::npos;
+    return whole_part ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  if (error != std::errc() || end != run.data() + run.size()) return std::nullopt;
   return value;
 }
 
@@ -109,8 +116,8 @@ std::optional<std::uint64_t> size_in_bytes(std::string_view text) {
 std::optional<TrafficValue> parse_traffic_value(std::string_view text) {
   const UserInfo info = parse_subscription_userinfo(text);
   if (info.total && *info.total != 0) {
-    const std::uint64_t used = info.upload + info.download;
-    return TrafficValue{used, saturating_sub(*info.total, used), *info.total};
+    const std::uint64_t used = traffic_sum(info.upload, info.download);
+    return TrafficValue{used, traffic_difference(*info.total, used), *info.total};
   }
   std::string normalised(text);
   for (char& c : normalised) {
@@ -127,7 +134,7 @@ std::optional<TrafficValue> parse_traffic_value(std::string_view text) {
       size_unit_multiplier(right).value_or(size_unit_multiplier(left).value_or(1.0));
   const std::uint64_t remaining = to_bytes(*left_number * unit);
   const std::uint64_t limit = to_bytes(*right_number * unit);
-  return TrafficValue{saturating_sub(limit, remaining), remaining, limit};
+  return TrafficValue{traffic_difference(limit, remaining), remaining, limit};
 }
 
 }  // namespace sorvanelle

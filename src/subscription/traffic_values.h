@@ -30,6 +30,16 @@ std::optional<double> size_unit_multiplier(std::string_view text);
 // rounded half away from zero, 0 for negatives, saturating at 2^64-1.
 std::optional<std::uint64_t> size_in_bytes(std::string_view text);
 
+// Traffic sums and differences stop at the ends of the 64-bit range: a
+// provider's nonsense (an upload of 2^64-1) must not wrap round to a small
+// used amount or a large remainder.
+inline std::uint64_t traffic_sum(std::uint64_t a, std::uint64_t b) {
+  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+inline std::uint64_t traffic_difference(std::uint64_t a, std::uint64_t b) {
+  return a > b ? a - b : 0;
+}
+
 struct TrafficValue {
   std::uint64_t used = 0;
   std::uint64_t remaining = 0;

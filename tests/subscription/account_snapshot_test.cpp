@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 #include "subscription/traffic_values.h"
@@ -65,6 +66,12 @@ TEST(AccountSnapshot, TrafficExpiryAndInterval) {
        {{"subscription-userinfo", " Upload = 5 ;total=x"}},
        5,
        0,
+       0,
+       6},
+      {"a sum past 2^64-1 stops there",
+       {{"subscription-userinfo", "upload=18446744073709551615; download=1; total=10"}},
+       UINT64_MAX,
+       10,
        0,
        6},
       {"expire 36 h ahead", {{"subscription-userinfo", "expire=" + in36h}}, 0, 0, 1, 6},
@@ -250,6 +257,18 @@ TEST(AccountSnapshot, WhitelistTraffic) {
       {"a combined header that does not parse passes on",
        {{{"x-bs-traffic", "lots"}, {"bs-traffic", "upload=1; download=1; total=10"}}},
        BsTrafficSnapshot{2, 8, 10}},
+      {"a userinfo sum past 2^64-1 stops there and leaves nothing",
+       {{{"x-bs-traffic", "upload=18446744073709551615; download=5; total=100"}}},
+       BsTrafficSnapshot{UINT64_MAX, 0, 100}},
+      {"the same in a body line",
+       {{}, "vless://a\nupload=18446744073709551615; download=5; total=100; BS traffic\n"},
+       BsTrafficSnapshot{UINT64_MAX, 0, 100}},
+      {"more used than allowed leaves nothing",
+       {{{"x-bs-traffic-used", "12 GB"}, {"x-bs-traffic-limit", "10 GB"}}},
+       BsTrafficSnapshot{12884901888, 0, 10737418240}},
+      {"more remaining than allowed used nothing",
+       {{{"x-bs-traffic", "12 / 10"}}},
+       BsTrafficSnapshot{0, 12, 10}},
       {"nothing", {}, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -275,6 +294,10 @@ TEST(AccountSnapshot, WhitelistEndpointOnlyForMarkedLinksAndUsableAnswers) {
   EXPECT_EQ(asked, std::vector<std::string>{
                        "https://wl.sorvanelle.test/api/public/traffic/Abc_12-x/bs-traffic"});
 
+  marked.fetch = answering(R"({"remainingBytes":300,"limitBytes":100})");
+  EXPECT_EQ(snapshot_of(marked).bs_traffic, (BsTrafficSnapshot{0, 300, 100}))
+      << "more remaining than allowed: nothing used";
+
   marked.fetch = answering(R"({"remainingBytes":0,"limitBytes":0})");
   EXPECT_EQ(snapshot_of(marked).bs_traffic, (BsTrafficSnapshot{1073741824, 1073741824, 2147483648}))
       << "a limit of 0 falls back to the headers";
@@ -295,6 +318,10 @@ TEST(TrafficValues, NumbersAndUnits) {
   EXPECT_EQ(first_decimal_number("about 1,5 GB"), 1.5);
   EXPECT_EQ(first_decimal_number("1,000.5"), std::nullopt);
   EXPECT_EQ(first_decimal_number("."), std::nullopt);
+  EXPECT_EQ(first_decimal_number("x .5 y"), 0.5);
+  EXPECT_EQ(first_decimal_number("7, then"), 7.0);
+  EXPECT_EQ(first_decimal_number(std::string(400, '9')), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(first_decimal_number("0." + std::string(400, '0') + "1"), 0.0);
   EXPECT_EQ(size_unit_multiplier("2 \xD0\xB3\xD0\xB1"), 1073741824.0) << "Cyrillic, lower case";
   EXPECT_EQ(size_unit_multiplier("2 tib"), 1099511627776.0);
   EXPECT_EQ(size_in_bytes("0.5 KB"), 512u);
