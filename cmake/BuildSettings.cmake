@@ -29,6 +29,14 @@ set(SORVANELLE_UPDATE_PUBLIC_KEY
     "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IDhGMTE1RUFCOEMxRjdENzAKUldSd2ZSK01xMTRSajJWU0psOWw2dU1YcEpsMmNsUStQTEVHRTE0anVBcTBBZTh5TTdBakM3NHoK"
     CACHE STRING "Minisign public key of the updater, base64 of the public-key file (152 characters)")
 
+# The updater refuses a package above this size while it downloads it, so a
+# broken or hostile update host cannot fill the memory.
+set(SORVANELLE_UPDATE_MAX_PACKAGE_MIB "256" CACHE STRING
+    "Largest update package the updater downloads, in MiB")
+if(NOT SORVANELLE_UPDATE_MAX_PACKAGE_MIB MATCHES "^[1-9][0-9]*$" OR SORVANELLE_UPDATE_MAX_PACKAGE_MIB GREATER 4096)
+  message(FATAL_ERROR "SORVANELLE_UPDATE_MAX_PACKAGE_MIB must be a whole number of MiB from 1 to 4096, got '${SORVANELLE_UPDATE_MAX_PACKAGE_MIB}'")
+endif()
+
 # Used for a hysteria2 link that asks for obfuscation but names no password;
 # the vendor's servers expect this value.
 set(SORVANELLE_HYSTERIA2_DEFAULT_OBFS_PASSWORD "SorvanelleVeil_4qT8w3" CACHE STRING

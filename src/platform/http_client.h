@@ -77,6 +77,10 @@ struct HttpRequest {
   std::optional<std::string> accept;                  // replaces the client's; "" sends none
   std::optional<std::chrono::milliseconds> deadline;  // replaces the client's
   std::string body;                                   // POST only; may be empty
+  // The most body bytes the caller will take. Enforced while the body is read,
+  // and against a declared Content-Length before it is: a larger answer fails
+  // as TooLarge and never sits in memory whole. Each caller names its own.
+  std::uint64_t max_body_bytes = 1024 * 1024;
 };
 
 struct HttpResponse {
@@ -94,13 +98,22 @@ enum class HttpErrorKind {
   Timeout,   // the deadline passed
   Tls,       // handshake or certificate check failed
   Protocol,  // not an HTTP answer, or a body cut short
+  TooLarge,  // the body would pass the request's max_body_bytes
   Other,
 };
 
 struct HttpError {
   HttpErrorKind kind = HttpErrorKind::Other;
   std::string text;  // the library's or the system's own text
+  // The status of a response whose head arrived before its body failed (cut
+  // short, too large, past the deadline); 0 when no response came at all.
+  // Callers tell "could not send" from "the answer was bad" by it.
+  int status = 0;
 };
+
+// "response larger than 32 MiB" (KiB, or bytes, for limits that are no
+// whole number of MiB): the text of a TooLarge error.
+std::string response_too_large_text(std::uint64_t limit);
 
 std::string_view http_error_kind_text(HttpErrorKind kind);
 
@@ -113,6 +126,18 @@ class HttpClient {
 };
 
 std::unique_ptr<HttpClient> make_http_client(HttpClientOptions options);
+
+// The response's Content-Length when it is one plain decimal number; used to
+// refuse an announced body above the limit before reading it.
+std::optional<std::uint64_t> declared_content_length(const HttpResponse& response);
+
+// Appends `bytes` to a body that may hold at most `limit` bytes; false, with
+// the body unchanged, when they do not fit. The buffer grows by doubling but
+// never past the limit, so a body near the limit costs about the limit, not
+// twice it. A declared length (already checked against the limit) is
+// reserved at once.
+bool append_within_limit(std::string& body, std::string_view bytes, std::uint64_t limit,
+                         std::optional<std::uint64_t> declared_length);
 
 // One rule for both clients, since WinHTTP keeps trailing blanks of a value
 // and libcurl drops them: takes one raw header line ("Name: value", line break
@@ -166,10 +191,53 @@ inline std::string_view http_error_kind_text(HttpErrorKind kind) {
       return "TLS failed";
     case HttpErrorKind::Protocol:
       return "invalid HTTP response";
+    case HttpErrorKind::TooLarge:
+      return "response too large";
     case HttpErrorKind::Other:
       return "request failed";
   }
   return "request failed";
+}
+
+inline std::optional<std::uint64_t> declared_content_length(const HttpResponse& response) {
+  const std::string* text = response.header("Content-Length");
+  if (text == nullptr || text->empty() || text->size() > 19) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : *text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
+
+inline bool append_within_limit(std::string& body, std::string_view bytes, std::uint64_t limit,
+                                std::optional<std::uint64_t> declared_length) {
+  if (bytes.size() > limit - body.size()) return false;
+  const std::size_t needed = body.size() + bytes.size();
+  if (needed > body.capacity()) {
+    std::uint64_t grown = std::max<std::uint64_t>(needed, 2 * std::uint64_t(body.capacity()));
+    if (declared_length && *declared_length >= needed) grown = *declared_length;
+    // Into a fresh string: reserve() on the old one would round up to twice
+    // its capacity, past the limit.
+    std::string larger;
+    larger.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(grown, limit)));
+    larger.append(body);
+    body.swap(larger);
+  }
+  body.append(bytes);
+  return true;
+}
+
+inline std::string response_too_large_text(std::uint64_t limit) {
+  constexpr std::uint64_t kib = 1024;
+  constexpr std::uint64_t mib = 1024 * kib;
+  if (limit != 0 && limit % mib == 0) {
+    return "response larger than " + std::to_string(limit / mib) + " MiB";
+  }
+  if (limit != 0 && limit % kib == 0) {
+    return "response larger than " + std::to_string(limit / kib) + " KiB";
+  }
+  return "response larger than " + std::to_string(limit) + " bytes";
 }
 
 }  // namespace sorvanelle::platform

@@ -115,6 +115,8 @@ Result<JsonValue, ControllerError> get_network_connections(App& app, CoreRuntime
   request.host = "127.0.0.1";
   request.port = app.core_controller_port;
   request.path_and_query = "/connections";
+  // A busy core lists thousands of connections of a few hundred bytes each.
+  request.max_body_bytes = 32 * 1024 * 1024;
   request.headers.push_back({"Authorization", "Bearer " + *secret});
 
   auto response = client->send(request);

@@ -91,6 +91,8 @@ Result<std::string, std::string> fetch_external_ip(platform::HttpClient& client,
   request.host = service.host;
   request.port = service.port;
   request.path_and_query = "/";
+  // The echo service answers one address.
+  request.max_body_bytes = 64 * 1024;
 
   std::string last_failure;
   for (unsigned attempt = 1;; ++attempt) {

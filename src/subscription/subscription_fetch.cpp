@@ -16,9 +16,15 @@
 namespace sorvanelle {
 namespace {
 
+// For a request with all its redirect hops together, not per hop.
 constexpr auto kRequestDeadline = std::chrono::seconds(18);
 // Each hop is checked again; a provider needs one or two at most.
 constexpr int kMaxRedirects = 5;
+// Far above any real subscription (10,000 hosts are about 5 MB), low enough
+// that a hostile host cannot make the fetch hold gigabytes.
+constexpr std::uint64_t kBodyLimit = 32 * 1024 * 1024;
+// Three numbers in a small JSON object.
+constexpr std::uint64_t kWhitelistLimit = 1024 * 1024;
 
 bool host_allowed(std::string_view host, const SubscriptionRequestTexts& texts) {
   for (const std::string& allowed : texts.allowed_hosts) {
@@ -90,15 +96,25 @@ std::string http_error_detail(const platform::HttpError& error) {
 
 // GET that follows a redirect only to https on an allowed host, so the
 // device headers never reach a host the link check did not pass. Any other
-// redirect comes back as the 3xx answer it is.
+// redirect comes back as the 3xx answer it is. `budget` bounds all hops
+// together: each is sent with what is left of it.
 Result<platform::HttpResponse, SubscriptionError> get_checked(
     platform::HttpClient& client, ParsedLink link, platform::HttpRequest prototype,
-    const SubscriptionRequestTexts& texts) {
+    std::chrono::milliseconds budget, const SubscriptionRequestTexts& texts) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + budget;
   for (int hop = 0;; ++hop) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    if (left <= std::chrono::milliseconds(0)) {
+      return fail(SubscriptionError{
+          SubscriptionErrorKind::Request,
+          "timed out after " + std::to_string(budget.count()) + " ms, redirects included", 0});
+    }
     platform::HttpRequest request = prototype;
     request.host = link.host;
     request.port = effective_port(link);
     request.path_and_query = link.path_and_query;
+    request.deadline = left;
     auto response = client.send(request);
     if (!response) {
       return fail(SubscriptionError{SubscriptionErrorKind::Request,
@@ -121,11 +137,13 @@ bool is_success(int status) {
 
 std::optional<std::string> fetch_label_body(platform::HttpClient& client, const ParsedLink& link,
                                             const std::vector<platform::HttpHeader>& headers,
+                                            std::chrono::milliseconds budget,
                                             const SubscriptionRequestTexts& texts) {
   if (link.host == texts.label_skip_host) return std::nullopt;
   platform::HttpRequest request = get_request(link, headers);
   request.user_agent = texts.label_user_agent;
-  auto response = get_checked(client, link, std::move(request), texts);
+  request.max_body_bytes = kBodyLimit;
+  auto response = get_checked(client, link, std::move(request), budget, texts);
   if (!response || !is_success(response->status)) return std::nullopt;
   return decode_utf8_lossy(response->body);
 }
@@ -135,7 +153,9 @@ std::optional<std::string> fetch_label_body(platform::HttpClient& client, const 
 std::optional<std::string> fetch_whitelist(platform::HttpClient& client, const std::string& url) {
   auto link = parse_link(url);
   if (!link || link->scheme != "https" || link->host.empty()) return std::nullopt;
-  auto response = client.send(get_request(*link, {}));
+  platform::HttpRequest request = get_request(*link, {});
+  request.max_body_bytes = kWhitelistLimit;
+  auto response = client.send(request);
   if (!response || !is_success(response->status)) return std::nullopt;
   return decode_utf8_lossy(response->body);
 }
@@ -185,6 +205,7 @@ Result<SubscriptionFetchResult, SubscriptionError> download(App& app,
   options.deadline = kRequestDeadline;
   options.proxy = platform::ProxyPolicy::FromEnvironment;
   if (app.adjust_vendor_client) app.adjust_vendor_client(options);
+  const std::chrono::milliseconds budget = options.deadline;
   auto client = platform::make_http_client(std::move(options));
   if (!client) {
     return fail(SubscriptionError{SubscriptionErrorKind::Build, "no HTTP client", 0});
@@ -192,7 +213,8 @@ Result<SubscriptionFetchResult, SubscriptionError> download(App& app,
 
   platform::HttpRequest first = get_request(*link, *headers);
   first.accept = texts.accept_value;
-  auto response = get_checked(*client, *link, std::move(first), texts);
+  first.max_body_bytes = kBodyLimit;
+  auto response = get_checked(*client, *link, std::move(first), budget, texts);
   if (!response) return fail(std::move(response).error());
   const std::string body = decode_utf8_lossy(response->body);
   if (!is_success(response->status)) {
@@ -208,7 +230,7 @@ Result<SubscriptionFetchResult, SubscriptionError> download(App& app,
       lookup, response->status, body, trimmed, snapshot_texts(texts), whitelist, now_seconds());
 
   std::vector<HostLabel> labels;
-  if (auto label_body = fetch_label_body(*client, *link, *headers, texts)) {
+  if (auto label_body = fetch_label_body(*client, *link, *headers, budget, texts)) {
     labels = collect_host_labels(*label_body);
   }
 

@@ -16,6 +16,8 @@ std::string_view reason_phrase(int status) {
       return "Switching Protocols";
     case 102:
       return "Processing";
+    case 103:
+      return "Early Hints";
     case 200:
       return "OK";
     case 201:
@@ -98,6 +100,8 @@ std::string_view reason_phrase(int status) {
       return "Locked";
     case 424:
       return "Failed Dependency";
+    case 425:
+      return "Too Early";
     case 426:
       return "Upgrade Required";
     case 428:
@@ -135,6 +139,14 @@ std::string_view reason_phrase(int status) {
   }
 }
 
+// The records are a few short texts; anything near this size is no reply of
+// the account service.
+constexpr std::uint64_t kAccountReplyLimit = 1024 * 1024;
+
+bool is_success(int status) {
+  return status >= 200 && status <= 299;
+}
+
 template <typename Record>
 Result<Record, std::string> call_account_service(App& app, platform::HttpMethod method,
                                                  std::string path) {
@@ -152,9 +164,19 @@ Result<Record, std::string> call_account_service(App& app, platform::HttpMethod 
   request.host = app.account_service.host;
   request.port = app.account_service.port;
   request.path_and_query = std::move(path);
+  request.max_body_bytes = kAccountReplyLimit;
   auto response = client->send(request);
-  if (!response) return fail("Failed to send request: " + response.error().text);
-  if (response->status < 200 || response->status > 299) {
+  if (!response) {
+    // A failure after the head arrived is the response's: its status decides,
+    // and a 2xx whose body could not be read is a reply we cannot parse.
+    const platform::HttpError& error = response.error();
+    if (error.status == 0) return fail("Failed to send request: " + error.text);
+    if (!is_success(error.status)) {
+      return fail("Server returned error status: " + status_with_reason(error.status));
+    }
+    return fail("Failed to parse response: " + error.text);
+  }
+  if (!is_success(response->status)) {
     return fail("Server returned error status: " + status_with_reason(response->status));
   }
   auto record = parse_as<Record>(response->body);

@@ -1,5 +1,6 @@
 #include "updater/updater.h"
 
+#include "build_settings.h"
 #include "updater/https_url.h"
 #include "updater/minisign.h"
 #include "updater/package_install.h"
@@ -9,8 +10,10 @@
 namespace sorvanelle::updater {
 namespace {
 
-platform::HttpRequest get_request(const HttpsUrl& url, std::chrono::milliseconds deadline) {
+platform::HttpRequest get_request(const HttpsUrl& url, std::chrono::milliseconds deadline,
+                                  std::uint64_t max_body_bytes) {
   platform::HttpRequest request;
+  request.max_body_bytes = max_body_bytes;
   request.method = platform::HttpMethod::Get;
   request.scheme = platform::HttpScheme::Https;
   request.host = url.host;
@@ -25,6 +28,10 @@ Result<platform::HttpResponse, UpdaterError> send(platform::HttpClient& client,
   auto response = client.send(request);
   if (!response) {
     const platform::HttpError& error = response.error();
+    // The size error's text says all; the others get their kind in front.
+    if (error.kind == platform::HttpErrorKind::TooLarge) {
+      return fail(UpdaterError{UpdaterErrorKind::Request, error.text});
+    }
     return fail(
         UpdaterError{UpdaterErrorKind::Request,
                      std::string(platform::http_error_kind_text(error.kind)) + ": " + error.text});
@@ -85,7 +92,7 @@ nlohmann::ordered_json update_check_to_json(const UpdateCheck& check) {
 
 Result<UpdateCheck, UpdaterError> check_for_update(const UpdaterConfig& config,
                                                    platform::HttpClient& client) {
-  auto response = send(client, get_request(config.endpoint, kManifestDeadline));
+  auto response = send(client, get_request(config.endpoint, kManifestDeadline, kMaxManifestBytes));
   if (!response) return fail(std::move(response).error());
   if (response->status < 200 || response->status > 299) {
     return fail(status_error(response->status));
@@ -119,7 +126,8 @@ Result<DownloadedUpdate, UpdaterError> download_update(const UpdaterConfig& conf
   if (!url) return fail(std::move(url).error());
 
   for (int redirects = 0;; ++redirects) {
-    auto response = send(client, get_request(*url, kPackageDeadline));
+    auto response =
+        send(client, get_request(*url, kPackageDeadline, build::kUpdateMaxPackageBytes));
     if (!response) return fail(std::move(response).error());
     if (is_redirect(response->status)) {
       if (redirects == kMaxRedirects) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <asio.hpp>
+#include <charconv>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -229,6 +230,80 @@ TEST(HttpClient, ErrorsAreSortedByKind) {
     EXPECT_EQ(response.error().kind, row.kind)
         << http_error_kind_text(response.error().kind) << ": " << response.error().text;
     EXPECT_FALSE(response.error().text.empty());
+  }
+}
+
+std::string chunked_answer(int status, const std::vector<std::string>& chunks) {
+  std::string answer = "HTTP/1.1 " + std::to_string(status) +
+                       " X\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+  for (const std::string& chunk : chunks) {
+    char size[32];
+    *std::to_chars(size, size + sizeof size - 1, chunk.size(), 16).ptr = '\0';
+    answer += std::string(size) + "\r\n" + chunk + "\r\n";
+  }
+  return answer + "0\r\n\r\n";
+}
+
+TEST(HttpClient, BodyLimitHoldsWhileReading) {
+  constexpr std::uint64_t kLimit = 100 * 1024;
+  const std::string at_limit(kLimit, 'a');
+  const struct {
+    const char* name;
+    std::string answer;
+    bool fits;
+  } rows[] = {
+      {"announced at the limit", http_answer(200, {}, at_limit), true},
+      {"chunked to the limit", chunked_answer(200, {at_limit.substr(1), "b"}), true},
+      {"announced one byte over", http_answer(200, {}, at_limit + "b"), false},
+      // The length alone decides: nothing of the body needs to arrive.
+      {"announced far over", "HTTP/1.1 200 OK\r\nContent-Length: 9999999999\r\n\r\nx", false},
+      {"chunked one byte over", chunked_answer(200, {at_limit, "b"}), false},
+      {"an error status over", chunked_answer(500, {at_limit, "b"}), false},
+  };
+  auto client = make_http_client(direct_options());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    LoopbackHttpServer server(always(row.answer));
+    HttpRequest request = get(server.port(), "/");
+    request.max_body_bytes = kLimit;
+    auto response = client->send(request);
+    if (row.fits) {
+      ASSERT_TRUE(response) << response.error().text;
+      EXPECT_EQ(response->body.size(), kLimit);
+      continue;
+    }
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind, HttpErrorKind::TooLarge) << response.error().text;
+    EXPECT_EQ(response.error().text, "response larger than 100 KiB");
+    EXPECT_EQ(response.error().status, row.answer.substr(9, 3) == "500" ? 500 : 200);
+  }
+  EXPECT_EQ(response_too_large_text(32 * 1024 * 1024), "response larger than 32 MiB");
+  EXPECT_EQ(response_too_large_text(1000), "response larger than 1000 bytes");
+}
+
+// Callers tell a request that got no answer from an answer whose body went
+// wrong by the status the error carries.
+TEST(HttpClient, FailuresAfterTheHeadCarryTheStatus) {
+  LoopbackHttpServer cut_200(always("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort"));
+  LoopbackHttpServer cut_404(always("HTTP/1.1 404 No\r\nContent-Length: 100\r\n\r\nshort"));
+  LoopbackHttpServer garbage(always("this is not HTTP at all\r\n\r\n"));
+  const struct {
+    const char* name;
+    std::uint16_t port;
+    int status;
+  } rows[] = {
+      {"200 cut short", cut_200.port(), 200},
+      {"404 cut short", cut_404.port(), 404},
+      {"not HTTP", garbage.port(), 0},
+  };
+  auto client = make_http_client(direct_options());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    HttpRequest request = get(row.port, "/");
+    request.deadline = 2s;
+    auto response = client->send(request);
+    ASSERT_FALSE(response) << "status " << response->status;
+    EXPECT_EQ(response.error().status, row.status) << response.error().text;
   }
 }
 

@@ -271,6 +271,59 @@ TEST_F(SubscriptionFetch, SendFailuresAreRequestErrors) {
   }
 }
 
+TEST_F(SubscriptionFetch, BodiesAboveTheLimitFailWithTheSizeError) {
+  constexpr std::uint64_t kLimit = 32 * 1024 * 1024;
+  const std::string too_large = "subscription request failed: response larger than 32 MiB";
+  const struct {
+    const char* name;
+    std::uint64_t fill;
+    bool chunked;
+    bool fits;
+  } rows[] = {
+      {"announced one byte over", kLimit + 1, false, false},
+      {"chunked one byte over", kLimit + 1, true, false},
+      {"chunked far over", 20 * kLimit, true, false},
+      {"chunked to the limit", kLimit, true, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    VendorRoute route = vendor_route(kSkipHost, "/s/big", 200, {}, "");
+    route.fill_bytes = row.fill;
+    route.chunked = row.chunked;
+    vendor_->set_routes({route});
+    const Answer answer = fetch("https://sub3.sorvanelle.test/s/big");
+    if (row.fits) {
+      ASSERT_TRUE(answer.ok) << answer.json;
+      EXPECT_EQ(nlohmann::json::parse(answer.json)["response"]["bodyBytes"], kLimit);
+    } else {
+      EXPECT_EQ(answer, (Answer{false, test::string_answer(too_large)}));
+    }
+  }
+
+  // A label body above the limit only costs the labels.
+  VendorRoute labels = label_route(kHostA, "/s/1", "[]");
+  labels.fill_bytes = kLimit + 1;
+  labels.chunked = true;
+  vendor_->set_routes({vendor_route(kHostA, "/s/1", 200, {}, fixture("share_links.txt")), labels});
+  const Answer unlabelled = fetch("https://sub1.sorvanelle.test/s/1");
+  ASSERT_TRUE(unlabelled.ok) << unlabelled.json;
+  EXPECT_FALSE(nlohmann::json::parse(unlabelled.json)["hosts"].empty());
+}
+
+TEST_F(SubscriptionFetch, TheDeadlineCoversEveryRedirectHop) {
+  // Each hop alone is well inside the deadline; both together are not.
+  deadline = std::chrono::milliseconds(2000);
+  VendorRoute first =
+      vendor_route(kHostA, "/old", 302, {"Location: https://sub2.sorvanelle.test/new"}, "");
+  first.delay = std::chrono::milliseconds(1200);
+  VendorRoute second = vendor_route(kHostB, "/new", 200, {}, fixture("share_links.txt"));
+  second.delay = std::chrono::milliseconds(1200);
+  vendor_->set_routes({first, second});
+  const Answer answer = fetch("https://sub1.sorvanelle.test/old");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.json.rfind("\"subscription request failed: ", 0), 0u) << answer.json;
+}
+
 // The link check needs no network: nothing that fails it is ever sent.
 TEST(SubscriptionLinkCheck, RefusedLinksAnswerTheirTexts) {
   const std::string not_allowed =

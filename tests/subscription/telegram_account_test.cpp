@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "support/command_harness.h"
@@ -19,9 +22,9 @@ using test::LoopbackHttpServer;
 // The account service as a loopback server answering every request alike.
 struct AccountService {
   explicit AccountService(int status, std::string body)
-      : server([status, body](const test::RecordedRequest&) {
-          return CannedAnswer{test::http_answer(status, {"Content-Type: application/json"}, body)};
-        }) {
+      : AccountService(test::http_answer(status, {"Content-Type: application/json"}, body)) {}
+  explicit AccountService(std::string raw_answer)
+      : server([raw_answer](const test::RecordedRequest&) { return CannedAnswer{raw_answer}; }) {
     h.app.account_service = {false, "127.0.0.1", server.port()};
   }
   Answer call(const std::string& name, const std::string& payload = "{}") {
@@ -56,6 +59,58 @@ TEST(TelegramAccount, EachCommandIsOneRequestAnsweredAsItsRecord) {
               (Answer{true, R"({"displayName":"Ann","username":null,"telegramId":42,)"
                             R"("avatarUrl":null,"isActive":null,"planType":null})"}));
     EXPECT_EQ(service.server.requests().at(0).target, "/api/public/subscription/s1/profile");
+  }
+}
+
+// No answer at all is a send failure; an answer that came is judged by its
+// status first, whatever became of its body.
+TEST(TelegramAccount, RepliesAreSortedByWhatFailed) {
+  const std::string record = R"({"token":"t1","bot_link":"https://t.me/bot"})";
+  const std::string big(1024 * 1024 + 1, ' ');
+  const auto cut_short = [](int status) {
+    return "HTTP/1.1 " + std::to_string(status) +
+           " X\r\nContent-Length: 45\r\nConnection: close\r\n\r\n{\"token\":";
+  };
+  const auto chunked = [](int status, const std::string& body) {
+    char size[32];
+    *std::to_chars(size, size + sizeof size - 1, body.size(), 16).ptr = '\0';
+    return "HTTP/1.1 " + std::to_string(status) +
+           " X\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + size + "\r\n" + body +
+           "\r\n0\r\n\r\n";
+  };
+  const struct {
+    const char* name;
+    std::string answer;
+    std::string expected;  // the whole text, or its start when it ends in "..."
+  } rows[] = {
+      {"200 cut short", cut_short(200), "Failed to parse response: ..."},
+      {"500 cut short", cut_short(500), "Server returned error status: 500 Internal Server Error"},
+      {"425 with a body", test::http_answer(425, {}, record),
+       "Server returned error status: 425 Too Early"},
+      {"200 above 1 MiB, announced", test::http_answer(200, {}, big),
+       "Failed to parse response: response larger than 1 MiB"},
+      {"200 above 1 MiB, chunked", chunked(200, big),
+       "Failed to parse response: response larger than 1 MiB"},
+      {"503 above 1 MiB", chunked(503, big),
+       "Server returned error status: 503 Service Unavailable"},
+      {"200 of exactly 1 MiB is read", test::http_answer(200, {}, big.substr(1)),
+       "Failed to parse response: ..."},
+      {"not HTTP", "garbage\r\n\r\n", "Failed to send request: ..."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    AccountService service(row.answer);
+    const Answer answer = service.call("create_tg_auth_session");
+    EXPECT_FALSE(answer.ok);
+    const std::string text = nlohmann::json::parse(answer.json).get<std::string>();
+    if (row.expected.ends_with("...")) {
+      const std::string start = row.expected.substr(0, row.expected.size() - 3);
+      EXPECT_TRUE(text.starts_with(start)) << text;
+      EXPECT_NE(text, start) << "with the detail";
+      EXPECT_EQ(text.find("larger than"), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text, row.expected);
+    }
   }
 }
 

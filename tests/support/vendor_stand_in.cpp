@@ -152,6 +152,9 @@ Json route_json(const VendorRoute& route) {
   json["stall"] = route.stall;
   if (route.stall_for) json["stall_seconds"] = route.stall_for->count() / 1000.0;
   if (route.cut_body_after) json["cut_body_after"] = *route.cut_body_after;
+  if (route.delay) json["delay_ms"] = route.delay->count();
+  if (route.fill_bytes != 0) json["fill_bytes"] = route.fill_bytes;
+  if (route.chunked) json["chunked"] = true;
   return json;
 }
 

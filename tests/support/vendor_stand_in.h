@@ -49,6 +49,14 @@ struct VendorRoute {
   std::optional<std::chrono::milliseconds> stall_for;
   // Announce the whole body's length but send only its first bytes, then close.
   std::optional<std::size_t> cut_body_after;
+  // Read the request, wait this long, then answer.
+  std::optional<std::chrono::milliseconds> delay;
+  // This many bytes of filler after `body`, made while they are sent, so a
+  // test can ask for a body far larger than it wants to hold.
+  std::uint64_t fill_bytes = 0;
+  // Send the body in chunks of the chunked coding, with no Content-Length, so
+  // the client learns its size only while reading it.
+  bool chunked = false;
 };
 
 // A route with the common fields; set the others on the result (designated

@@ -11,6 +11,7 @@
 
 #include "support/test_paths.h"
 #include "update_host.h"
+#include "updater/update_manifest.h"
 
 namespace sorvanelle::updater {
 namespace {
@@ -210,6 +211,11 @@ TEST_F(UpdaterFlow, RefusedUpdatesLeaveTheInstallFolderAsItWas) {
                       manifest("1.2.0", https(at + "/pkg"), signer_->sign_base64(package)));
        },
        Step::Check, UpdaterErrorKind::HttpStatus},
+      {"a manifest above its size limit, refused while it is read",
+       [&](const std::string& at) {
+         host_->serve(at + "/updater/latest.json", 200, std::string(kMaxManifestBytes + 1, ' '));
+       },
+       Step::Check, UpdaterErrorKind::Request},
       {"package missing",
        [&](const std::string& at) {
          host_->serve(at + "/pkg", 404, "");

@@ -3,8 +3,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -84,20 +86,54 @@ HttpErrorKind kind_of(CURLcode code) {
   }
 }
 
+// What the callbacks share for one transfer.
+struct Transfer {
+  HttpResponse response;
+  std::uint64_t limit = 0;
+  bool too_large = false;
+  // The final response's head is in: its status line was followed by the
+  // blank line that ends it. Failures after that carry the status.
+  bool head_complete = false;
+  int head_status = 0;
+};
+
 size_t on_body(char* data, size_t size, size_t count, void* target) {
-  static_cast<HttpResponse*>(target)->body.append(data, size * count);
-  return size * count;
+  auto& transfer = *static_cast<Transfer*>(target);
+  const std::size_t length = size * count;
+  if (!append_within_limit(transfer.response.body, std::string_view(data, length), transfer.limit,
+                           declared_content_length(transfer.response))) {
+    // Anything other than `length` makes libcurl end the transfer.
+    transfer.too_large = true;
+    return 0;
+  }
+  return length;
 }
 
 size_t on_header(char* data, size_t size, size_t count, void* target) {
-  auto& response = *static_cast<HttpResponse*>(target);
+  auto& transfer = *static_cast<Transfer*>(target);
   const std::string_view line(data, size * count);
   // A new status line starts a new header block (a proxy's CONNECT answer, an
   // interim 1xx): only the final response's headers are kept.
   if (line.starts_with("HTTP/")) {
-    response.headers.clear();
+    transfer.response.headers.clear();
+    transfer.head_complete = false;
+    const std::size_t space = line.find(' ');
+    transfer.head_status = 0;
+    if (space != std::string_view::npos && line.size() >= space + 4) {
+      std::from_chars(line.data() + space + 1, line.data() + space + 4, transfer.head_status);
+    }
+  } else if (line == "\r\n" || line == "\n") {
+    // An interim 1xx head is followed by the real one.
+    transfer.head_complete = transfer.head_status >= 200;
+    const auto declared = declared_content_length(transfer.response);
+    if (transfer.head_complete && declared && *declared > transfer.limit) {
+      // Refused before any body byte; anything but the line's length ends
+      // the transfer.
+      transfer.too_large = true;
+      return 0;
+    }
   } else {
-    add_response_header_line(response, line);
+    add_response_header_line(transfer.response, line);
   }
   return size * count;
 }
@@ -179,23 +215,31 @@ class CurlHttpClient final : public HttpClient {
       curl_easy_setopt(h, CURLOPT_CONNECT_TO, connect_to.get());
     }
 
-    HttpResponse response;
+    Transfer transfer;
+    transfer.limit = request.max_body_bytes;
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &response);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &response);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
     char detail[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
 
     const CURLcode code = curl_easy_perform(h);
-    if (code != CURLE_OK) {
-      std::string text = detail[0] != '\0' ? detail : curl_easy_strerror(code);
-      return fail(HttpError{kind_of(code), std::move(text)});
-    }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    response.status = static_cast<int>(status);
-    return response;
+    if (code != CURLE_OK) {
+      HttpError error{kind_of(code), detail[0] != '\0' ? detail : curl_easy_strerror(code), 0};
+      if (transfer.too_large) {
+        error.kind = HttpErrorKind::TooLarge;
+        error.text = response_too_large_text(request.max_body_bytes);
+      }
+      // libcurl keeps a proxy's CONNECT answer out of RESPONSE_CODE, so a
+      // status here is the server's own.
+      if (transfer.head_complete && status >= 200) error.status = static_cast<int>(status);
+      return fail(std::move(error));
+    }
+    transfer.response.status = static_cast<int>(status);
+    return std::move(transfer.response);
   }
 
  private:

@@ -214,6 +214,7 @@ struct Exchange {
   bool done = false;
   bool abandoned = false;
   HINTERNET request = nullptr;  // open while the thread uses it
+  int status = 0;               // once the response's head is in
   std::optional<Result<HttpResponse, HttpError>> result;
 };
 
@@ -316,7 +317,20 @@ Result<HttpResponse, HttpError> exchange(HINTERNET request, const HttpClientOpti
     add_response_header_line(response, block.substr(0, end));
     block.remove_prefix(end == std::string_view::npos ? block.size() : end + 2);
   }
+  {
+    std::lock_guard lock(state.mutex);
+    state.status = response.status;
+  }
+  // From here on a failure is the response's, and carries its status.
+  const auto body_failure = [&](HttpErrorKind kind, std::string text) {
+    return fail(HttpError{kind, std::move(text), response.status});
+  };
 
+  const std::uint64_t limit = what.max_body_bytes;
+  const std::optional<std::uint64_t> declared = declared_content_length(response);
+  if (declared && *declared > limit) {
+    return body_failure(HttpErrorKind::TooLarge, response_too_large_text(limit));
+  }
   std::vector<char> buffer(64 * 1024);
   for (;;) {
     DWORD read = 0;
@@ -326,16 +340,19 @@ Result<HttpResponse, HttpError> exchange(HINTERNET request, const HttpClientOpti
       // reports it.
       const HttpErrorKind kind =
           code == ERROR_WINHTTP_CONNECTION_ERROR ? HttpErrorKind::Protocol : kind_of(code);
-      return fail(HttpError{kind, winhttp_text("WinHttpReadData", code)});
+      return body_failure(kind, winhttp_text("WinHttpReadData", code));
     }
     if (read == 0) break;
-    response.body.append(buffer.data(), read);
+    if (!append_within_limit(response.body, std::string_view(buffer.data(), read), limit,
+                             declared)) {
+      return body_failure(HttpErrorKind::TooLarge, response_too_large_text(limit));
+    }
   }
   // Wine's WinHTTP ends a body cut short without an error.
-  if (const std::string* declared = response.header("Content-Length");
-      declared != nullptr && response.header("Transfer-Encoding") == nullptr &&
-      *declared != std::to_string(response.body.size())) {
-    return fail(HttpError{HttpErrorKind::Protocol, "the body ended before its Content-Length"});
+  if (const std::string* length = response.header("Content-Length");
+      length != nullptr && response.header("Transfer-Encoding") == nullptr &&
+      *length != std::to_string(response.body.size())) {
+    return body_failure(HttpErrorKind::Protocol, "the body ended before its Content-Length");
   }
   return response;
 }
@@ -426,7 +443,8 @@ class WinHttpClient final : public HttpClient {
     state->abandoned = true;
     if (state->request != nullptr) WinHttpCloseHandle(state->request);
     state->request = nullptr;
-    return fail(HttpError{HttpErrorKind::Timeout, "no complete answer before the deadline"});
+    return fail(
+        HttpError{HttpErrorKind::Timeout, "no complete answer before the deadline", state->status});
   }
 
  private:

@@ -318,14 +318,18 @@ class Server:
             seconds = route.get("stall_seconds")
             self.stopping.event.wait(None if seconds is None else float(seconds))
             return
+        if route.get("delay_ms"):
+            if self.stopping.event.wait(int(route["delay_ms"]) / 1000.0):
+                return
         if route.get("body_base64") is not None:
             payload = base64.b64decode(route["body_base64"])
         else:
             payload = route.get("body", "").encode("utf-8")
         self.answer(sock, int(route.get("status", 200)), route.get("headers", []), payload,
-                    route.get("cut_body_after"))
+                    route.get("cut_body_after"), int(route.get("fill_bytes", 0)),
+                    bool(route.get("chunked")))
 
-    def answer(self, sock, status, header_lines, payload, cut_after):
+    def answer(self, sock, status, header_lines, payload, cut_after, fill=0, chunked=False):
         try:
             reason = http.HTTPStatus(status).phrase
         except ValueError:
@@ -333,12 +337,18 @@ class Server:
         names = {line.split(":", 1)[0].strip().lower() for line in header_lines}
         head = "HTTP/1.1 %d %s\r\n" % (status, reason)
         head += "".join(line + "\r\n" for line in header_lines)
-        if "content-length" not in names and "transfer-encoding" not in names:
-            head += "Content-Length: %d\r\n" % len(payload)
+        if chunked:
+            head += "Transfer-Encoding: chunked\r\n"
+        elif "content-length" not in names and "transfer-encoding" not in names:
+            head += "Content-Length: %d\r\n" % (len(payload) + fill)
         if "connection" not in names:
             head += "Connection: close\r\n"
         sent = payload if cut_after is None else payload[:int(cut_after)]
-        sock.sendall(head.encode("utf-8") + b"\r\n" + sent)
+        sock.sendall(head.encode("utf-8") + b"\r\n")
+        for piece in body_pieces(sent, 0 if cut_after is not None else fill):
+            sock.sendall(b"%x\r\n%s\r\n" % (len(piece), piece) if chunked else piece)
+        if chunked and cut_after is None:
+            sock.sendall(b"0\r\n\r\n")
         if isinstance(sock, ssl.SSLSocket):
             # close_notify, so that a body cut short reads as a short body
             # and not as a broken connection.
@@ -355,6 +365,18 @@ class Server:
         except OSError:
             pass
         self.stopping.close_all()
+
+
+def body_pieces(payload, fill):
+    """The body in pieces of at most 1 MiB: the payload, then `fill` filler
+    bytes made as they go, so a huge body never sits in memory whole."""
+    step = 1 << 20
+    for start in range(0, len(payload), step):
+        yield payload[start:start + step]
+    block = b"x" * min(fill, step)
+    while fill > 0:
+        yield block[:min(fill, step)]
+        fill -= min(fill, step)
 
 
 def write_atomically(path, text):
