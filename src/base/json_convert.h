@@ -1,7 +1,10 @@
 #pragma once
 // Our JSON tree as one of nlohmann's value types: `ordered_json` keeps the
 // members in document order, `json` sorts them by key. Of two members with
-// one key the later wins.
+// one key the later wins. Numbers become doubles where they are floats: an
+// integer beyond 64 bits is rounded and 1e400 is infinite (written as null),
+// so a value that goes back out as text goes through to_compact_text
+// (json_writer.h) instead.
 
 #include "base/json_value.h"
 
