@@ -156,11 +156,13 @@ TEST_F(PageBridge, CommandsGoToTheDispatcherAndFailuresArriveAsPlainText) {
 
 TEST_F(PageBridge, MalformedMessagesAreAnsweredNotDropped) {
   struct Case {
-    const char* message;
+    std::string message;
     const char* text;  // the start of the answer
   };
   const Case cases[] = {
       {"not json", "invalid message: "},
+      {std::string("{\"command\":\"get_settings\"}\0junk", 31),
+       "invalid message: a NUL byte is not allowed at line 1 column 27"},
       {"[]", "invalid message: not an object"},
       {R"({"args":{}})", "invalid message: `command` must be a non-empty text"},
       {R"({"command":""})", "invalid message: `command` must be a non-empty text"},

@@ -67,6 +67,10 @@ TEST(UpdateManifest, RefusesWhatIsNotAManifest) {
        R"({"version": "1.2.0", "platforms": {"windows-x86_64": )" + entry + "}}",
        UpdaterErrorKind::NoPlatform},
       {"oversized", std::string(kMaxManifestBytes + 1, ' '), UpdaterErrorKind::InvalidManifest},
+      {"a NUL byte after the manifest",
+       R"({"version": "1.2.0", "platforms": {"linux-x86_64": )" + entry + "}}" +
+           std::string(1, '\0') + R"({"version": "9.9.9"})",
+       UpdaterErrorKind::InvalidManifest},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
