@@ -36,6 +36,11 @@ Both open the same built page (ui/dist). For each of N runs:
               page loads later than that one; "within the noise" allows twice
               the larger median deviation of the two series.
 
+Before the runs it prints the size of each built page file and of the three
+together after Brotli at quality 11, the form in which the program embeds
+them (the brotli program, as the build uses it), for this tree's page and for
+the earlier revision's.
+
 The page calls native commands that Chromium does not have; the bridge
 rejects them with "no desktop shell" and the page shows that state.
 
@@ -617,6 +622,35 @@ def compare_with_baseline(current, baseline, revision):
 # --- report ----------------------------------------------------------------
 
 
+def page_sizes(page_dir):
+    """(path, bytes, Brotli bytes) of every file of the built page, or None
+    for the Brotli size when the brotli program is missing."""
+    brotli = shutil.which("brotli")
+    sizes = []
+    for folder, _, names in os.walk(page_dir):
+        for name in sorted(names):
+            path = os.path.join(folder, name)
+            packed = None
+            if brotli:
+                done = subprocess.run([brotli, "-q", "11", "-c", path], stdout=subprocess.PIPE,
+                                      check=True)
+                packed = len(done.stdout)
+            sizes.append((os.path.relpath(path, page_dir), os.path.getsize(path), packed))
+    return sorted(sizes)
+
+
+def print_page_sizes(page_dir, label):
+    sizes = page_sizes(page_dir)
+    for path, raw, packed in sizes:
+        shown = f"{packed} B Brotli" if packed is not None else "Brotli not measured"
+        print(f"{label} file {path}: {raw} B, {shown}")
+    if sizes and all(packed is not None for _, _, packed in sizes):
+        print(f"{label} assets together: {sum(raw for _, raw, _ in sizes)} B, "
+              f"{sum(packed for _, _, packed in sizes)} B Brotli")
+    else:
+        print(f"{label} assets together: Brotli not measured (no brotli program)")
+
+
 def summary(values, digits):
     middle = statistics.median(values)
     return f"{middle:.{digits}f} ({min(values):.{digits}f}-{max(values):.{digits}f})"
@@ -655,6 +689,7 @@ def main():
         parser.error(f"no program at {args.app}: build it first")
     if not os.path.isfile(os.path.join(args.page_dir, "index.html")):
         parser.error(f"no index.html in {args.page_dir}: run scripts/build-page.sh first")
+    print_page_sizes(args.page_dir, "page")
     chromium = find_chromium(args.chromium)
     if chromium is None:
         print("Chromium is not installed (no /usr/bin/chromium, none on PATH, no usable "
@@ -673,6 +708,7 @@ def main():
         if args.baseline_rev != "none":
             baseline_dir = arrange_like(build_page_at(args.baseline_rev, scratch), args.page_dir,
                                         os.path.join(scratch, "baseline-page"))
+            print_page_sizes(baseline_dir, f"today's page ({args.baseline_rev})")
         try:
             xvfb, display = start_xvfb()
         except RuntimeError as error:

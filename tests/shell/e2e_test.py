@@ -57,7 +57,7 @@ MODE_PROXY = ".modes button[role=radio]:first-child"
 POWER = "section.connect button.power"
 STATUS = "section.connect p.status"
 CLOSE = "header.titlebar button.tb-close"
-MANAGED = "mihomo is managed by SorvanelleVPN"
+CONNECTED_LINE = "Connected · Netherlands Amsterdam · Proxy · "
 SHOWN_TEXT = """
 const element = arguments[0];
 const box = element.getBoundingClientRect();
@@ -255,9 +255,11 @@ class Run:
         connected = wait_for(lambda: "on" in (self.driver.attribute(
             self.driver.find(STATUS), "class") or "").split(), 30)
         checks.expect(f"{name}: connected", connected, self.page_state())
-        # The start's own message first, then the status poll's.
+        # The host, the mode and the time since connecting; the runtime's own
+        # message belongs to Diagnostics.
         checks.expect(f"{name}: the connected state text",
-                      wait_for(lambda: self.shown_text(STATUS) == MANAGED, 10),
+                      wait_for(lambda: (self.shown_text(STATUS) or "").startswith(CONNECTED_LINE),
+                               10),
                       repr(self.shown_text(STATUS)))
         checks.equal(f"{name}: the power button offers to disconnect",
                      self.text(POWER), "Disconnect")

@@ -14,10 +14,10 @@ export function AccountCard({ account, language, texts, onSupport }: Props) {
   const expires = hasExpiry(account.expireAt);
   const devicesLimit = account.hwid.deviceLimit;
   return (
-    <section class="card account">
+    <section class="card account" data-section="account-card">
       <div class="account-head">
         <h2 class="account-title">{account.profileTitle}</h2>
-        <button type="button" class="link-button" onClick={onSupport}>
+        <button type="button" class="link-button" onClick={onSupport} disabled={!account.supportUrl}>
           {texts.support}
         </button>
       </div>

@@ -1,7 +1,6 @@
 import type { Texts } from '../i18n';
+import type { Busy } from '../status_line';
 import type { ConnectionMode } from '../types';
-
-export type Busy = 'connect' | 'disconnect' | null;
 
 interface Props {
   texts: Texts;
@@ -21,13 +20,14 @@ export function ConnectPanel(props: Props) {
     ['proxy', texts.modeProxy],
     ['tun', texts.modeTun],
   ];
-  const label = busy === 'connect'
-    ? texts.connecting
-    : busy === 'disconnect'
-      ? texts.disconnecting
-      : connected
-        ? texts.disconnect
-        : texts.connect;
+  const label =
+    busy === 'connect'
+      ? texts.connecting
+      : busy === 'disconnect'
+        ? texts.disconnecting
+        : connected
+          ? texts.disconnect
+          : texts.connect;
   return (
     <section class="connect">
       <div class="modes" role="radiogroup" aria-label={texts.mode}>
@@ -47,10 +47,12 @@ export function ConnectPanel(props: Props) {
       </div>
       <button
         type="button"
-        class={connected ? 'power on' : 'power'}
+        class={`power${connected ? ' on' : ''}${busy ? ' busy' : ''}`}
+        aria-busy={busy !== null}
         disabled={busy !== null || (!connected && !canConnect)}
         onClick={connected ? props.onDisconnect : props.onConnect}
       >
+        {busy && <span class="spinner" aria-hidden="true" />}
         {label}
       </button>
       <p class={connected ? 'status on' : 'status'} role="status">
