@@ -127,7 +127,8 @@ def wait_for(condition, seconds=20, step=0.1):
 
 class VendorStandIn:
     def __init__(self, script, folder,
-                 names="sub1.sorvanelle.test,sub2.sorvanelle.test,sub3.sorvanelle.test,localhost"):
+                 names="sub1.sorvanelle.test,sub2.sorvanelle.test,sub3.sorvanelle.test,"
+                       "updates.sorvanelle.test,localhost"):
         self.folder = folder
         os.makedirs(folder)
         self.process = subprocess.Popen(
@@ -227,6 +228,10 @@ class Run:
             "--test-report", report,
             "--test-vendor-connect", f"127.0.0.1:{vendor.port}",
             "--test-vendor-trust", vendor.ca,
+            # The page looks for an update at start: it goes to the stand-in
+            # too (which offers none), never to a name lookup.
+            "--test-update-connect", f"127.0.0.1:{vendor.port}",
+            "--test-update-trust", vendor.ca,
         ])
 
     def click(self, selector):
