@@ -1,5 +1,6 @@
 #include "config_builder/connection_plans.h"
 
+#include "base/local_ports.h"
 #include "core/core_paths.h"
 
 namespace sorvanelle {
@@ -17,8 +18,10 @@ PlannedCoreConfig planned_core_config(std::string_view mode) {
     return PlannedCoreConfig{
         "proxy",
         "mihomo",
-        {{"system-http", "http", "127.0.0.1", "fixed-20809", false, false, false},
-         {"system-socks", "socks", "127.0.0.1", "fixed-20810", false, true, false}},
+        {{"system-http", "http", std::string(local_ports::kLoopback),
+          "fixed-" + std::to_string(local_ports::kHttpProxy), false, false, false},
+         {"system-socks", "socks", std::string(local_ports::kLoopback),
+          "fixed-" + std::to_string(local_ports::kSocksProxy), false, true, false}},
         true,
         true,
         {"PROXY mode uses Mihomo HTTP and SOCKS5 inbounds on loopback only.",

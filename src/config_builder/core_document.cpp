@@ -1,5 +1,6 @@
 #include "config_builder/core_document.h"
 
+#include "base/local_ports.h"
 #include "base/white_space.h"
 #include "config_builder/routing_rules.h"
 #include "config_builder/yaml_text.h"
@@ -7,15 +8,13 @@
 namespace sorvanelle {
 namespace {
 
-constexpr std::string_view kHead =
-    "port: 20809\n"
-    "socks-port: 20810\n"
-    "mixed-port: 20811\n"
+// The head's listeners come from base/local_ports.h, which every other reader
+// of these ports uses too.
+constexpr std::string_view kAfterListeners =
     "allow-lan: false\n"
     "mode: rule\n"
     "log-level: debug\n"
-    "ipv6: false\n"
-    "external-controller: 127.0.0.1:9090\n";
+    "ipv6: false\n";
 
 constexpr std::string_view kAfterSecret =
     "find-process-mode: strict\n"
@@ -33,7 +32,10 @@ constexpr std::string_view kAfterSecret =
     "  ipv6: false\n"
     "  enhanced-mode: fake-ip\n"
     "  fake-ip-range: 198.18.0.1/16\n"
-    "  listen: 127.0.0.1:20853\n"
+    "  listen: ";
+
+constexpr std::string_view kAfterDnsListen =
+    "\n"
     "  nameserver:\n"
     "    - 1.1.1.1\n"
     "    - 8.8.8.8\n"
@@ -85,11 +87,19 @@ std::string compose_core_document(const CoreDocumentInputs& in) {
 
   std::string doc;
   doc.reserve(2048 + in.proxy_entry.size());
-  doc += kHead;
+  doc += "port: " + std::to_string(local_ports::kHttpProxy) + "\n";
+  doc += "socks-port: " + std::to_string(local_ports::kSocksProxy) + "\n";
+  doc += "mixed-port: " + std::to_string(local_ports::kMixedProxy) + "\n";
+  doc += kAfterListeners;
+  doc += "external-controller: ";
+  doc += local_ports::kControllerEndpoint;
+  doc += "\n";
   doc += "secret: \"";
   doc += in.secret;
   doc += "\"\n";
   doc += kAfterSecret;
+  doc += local_ports::kDnsEndpoint;
+  doc += kAfterDnsListen;
   if (in.mode == "tun") {
     doc += "tun:\n  enable: true\n  stack: ";
     const std::string_view stack = s.tun_stack ? std::string_view(*s.tun_stack) : "system";

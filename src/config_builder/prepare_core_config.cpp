@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/json_writer.h"
+#include "base/local_ports.h"
 #include "base/path_text.h"
 #include "base/uuid.h"
 #include "config_builder/core_document.h"
@@ -93,7 +94,7 @@ Result<PreparedCoreConfig, ConfigError> prepare_core_config(
   prepared.proxy_credentials = ProxyCredentials{"sorvanelle", *secret};
   prepared.diagnostics.route_final = routes_final_direct(inputs.settings) ? "DIRECT" : "selected";
   prepared.diagnostics.inbound_mode = mode;
-  prepared.diagnostics.local_endpoint = "127.0.0.1:20809";
+  prepared.diagnostics.local_endpoint = std::string(local_ports::kHttpProxyEndpoint);
   prepared.diagnostics.network_effect = mode == "tun";
   prepared.warnings = {"Config was successfully generated for Mihomo Core."};
   return prepared;

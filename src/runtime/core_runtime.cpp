@@ -182,10 +182,10 @@ Result<CoreRuntimeStatus, RuntimeError> start_core(App& app, CoreRuntimeState& s
   runtime.log_path = log_text;
 
   if (proxy_mode) {
-    if (!wait_port_ready(20809, kReadyLimit)) {
+    if (!wait_port_ready(local_ports::kHttpProxy, kReadyLimit)) {
       end_child(**child);
-      return fail(
-          spawn_failed("system HTTP proxy 127.0.0.1:20809 did not become ready. Log: " + log_text));
+      return fail(spawn_failed("system HTTP proxy " + std::string(local_ports::kHttpProxyEndpoint) +
+                               " did not become ready. Log: " + log_text));
     }
     // The backup is on disk before the registry changes: a crash between the
     // switch and the backup would otherwise lose the user's own settings.
@@ -233,7 +233,7 @@ Result<CoreRuntimeStatus, RuntimeError> start_core(App& app, CoreRuntimeState& s
   status.pid = pid;
   status.log_path = log_text;
   status.system_proxy_enabled = proxy_mode;
-  if (proxy_mode) status.proxy_endpoint = std::string(kOwnProxyEndpoint);
+  if (proxy_mode) status.proxy_endpoint = std::string(local_ports::kHttpProxyEndpoint);
   status.message = proxy_mode ? "Mihomo started in PROXY mode and Windows system proxy is enabled"
                               : "Mihomo started in TUN mode and TUN inbound is ready";
   return status;
@@ -283,7 +283,8 @@ CoreRuntimeStatus check_runtime(App& app, CoreRuntimeState& state) {
   status.log_path = runtime.log_path;
   status.message = runtime.core + " is managed by SorvanelleVPN";
   status.system_proxy_enabled = runtime.previous_proxy.has_value();
-  if (status.system_proxy_enabled) status.proxy_endpoint = std::string(kOwnProxyEndpoint);
+  if (status.system_proxy_enabled)
+    status.proxy_endpoint = std::string(local_ports::kHttpProxyEndpoint);
   return status;
 }
 

@@ -41,7 +41,7 @@ bool try_connect(asio::io_context& io, const asio::ip::tcp::endpoint& target) {
 bool is_own_proxy_server(std::string_view server) {
   // Both forms we write ("127.0.0.1:20809" and the per-protocol one) contain
   // the endpoint, as does any other form a user or a crash may leave behind.
-  return server.find(kOwnProxyEndpoint) != std::string_view::npos;
+  return server.find(local_ports::kHttpProxyEndpoint) != std::string_view::npos;
 }
 
 bool wait_port_ready(std::uint16_t port, std::chrono::milliseconds limit) {

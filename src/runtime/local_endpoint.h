@@ -6,12 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace sorvanelle {
+#include "base/local_ports.h"
 
-inline constexpr std::uint16_t kOwnProxyPort = 20809;
-inline constexpr std::string_view kOwnProxyEndpoint = "127.0.0.1:20809";
-inline constexpr std::string_view kOwnPerProtocolProxy =
-    "http=127.0.0.1:20809;https=127.0.0.1:20809";
+namespace sorvanelle {
 
 // Whether a "ProxyServer" text points at our endpoint in any form. The
 // comparison is exact: "localhost:20809" or a changed letter case is not ours.

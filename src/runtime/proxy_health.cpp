@@ -104,7 +104,7 @@ ProxyHealthStatus proxy_health_for(App& app, const CoreRuntimeStatus& status,
   if (status.proxy_endpoint) {
     health.proxy_endpoint = status.proxy_endpoint;
   } else if (names_own_endpoint) {
-    health.proxy_endpoint = std::string(kOwnProxyEndpoint);
+    health.proxy_endpoint = std::string(local_ports::kHttpProxyEndpoint);
   }
 
   const bool matches = enabled && names_own_endpoint;

@@ -152,7 +152,8 @@ Result<void, ProxySettingsError> apply_values(App& app, RegistryKey& key,
 // names our endpoint, and the repair never has to guess from the user's
 // own values whether a switch was under way.
 Result<void, ProxySettingsError> switch_to_own_proxy(App& app, RegistryKey& key) {
-  if (auto done = write_text_value(key, kProxyServer, kOwnProxyEndpoint); !done) return done;
+  if (auto done = write_text_value(key, kProxyServer, local_ports::kHttpProxyEndpoint); !done)
+    return done;
   crash_point("after-proxy-server-write");
   if (auto done = write_text_value(key, kProxyOverride, kOwnOverride); !done) return done;
   crash_point("after-proxy-override-write");

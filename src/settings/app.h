@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/local_ports.h"
 #include "base/result.h"
 #include "build_settings.h"
 #include "settings/settings_effects.h"
@@ -89,13 +90,13 @@ struct App {
   // The core controller's port on 127.0.0.1, as the written configuration
   // sets it; tests point it at a loopback server. Only the port: the secret
   // goes to loopback and nowhere else.
-  std::uint16_t core_controller_port = 9090;
+  std::uint16_t core_controller_port = local_ports::kController;
   // The public IPv4 echo service of the external IP checks (its root answers
   // the caller's address as plain text), and the port on 127.0.0.1 of the
   // core's HTTP proxy that they ask through. Tests point both at loopback
   // servers: the service is outside, and the proxy port is a fixed one.
   ServiceEndpoint external_ip_service{true, "api.ipify.org", 443};
-  std::uint16_t local_proxy_port = 20809;
+  std::uint16_t local_proxy_port = local_ports::kHttpProxy;
   // Tests only: points the clients of the vendor's services (the subscription
   // and the account service) at a loopback stand-in of the vendor (connect
   // target, trusted test certificates). Empty in the program.
