@@ -3,8 +3,7 @@
 # setup before any test starts (tests started meanwhile saw the built-in
 # programs stall for seconds) and make the prefix report Windows 10.
 here=$(dirname "$0")
-: "${WINEPREFIX:=${TMPDIR:-/tmp}/sorvanelle-wineprefix-$(id -u)}"
-export WINEPREFIX
+. "$(dirname "$0")/wine-prefix.sh"
 "$here/wine-run.sh" wineboot -u || exit 1
 /usr/lib/wine/wineserver -w
 "$here/wine-run.sh" winecfg /v win10 || exit 1

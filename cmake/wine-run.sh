@@ -8,8 +8,7 @@
 WINE=${SORVANELLE_WINE:-/usr/lib/wine/wine64}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-: "${WINEPREFIX:=${TMPDIR:-/tmp}/sorvanelle-wineprefix-$(id -u)}"
-export WINEPREFIX
+. "$(dirname "$0")/wine-prefix.sh"
 
 out=$(mktemp) || exit 125
 err=$(mktemp) || exit 125

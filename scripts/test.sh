@@ -22,4 +22,5 @@ cmake --preset windows
 cmake --build --preset windows
 ctest --preset windows
 # Leave no Wine services running behind us.
+. cmake/wine-prefix.sh
 /usr/lib/wine/wineserver -k 2>/dev/null || true
