@@ -34,6 +34,37 @@ std::optional<std::string> file_text(const std::filesystem::path& file) {
   return std::move(*bytes);
 }
 
+// The link as stored (untrimmed, as it was sent) and trimmed, and the
+// account's token in it however the link is written: the last path part as
+// the mask sees it, the same without a query, a fragment or trailing slashes,
+// and each query value (a token may be passed as "?token=...").
+void add_link_secrets(std::vector<std::string>& secrets, std::string_view stored) {
+  secrets.emplace_back(stored);
+  const std::string_view link = trim_white_space(stored);
+  secrets.emplace_back(link);
+  if (const std::size_t slash = link.rfind('/'); slash != std::string_view::npos) {
+    secrets.emplace_back(link.substr(slash + 1));
+  }
+  const std::size_t query_at = link.find_first_of("?#");
+  std::string_view path = link.substr(0, query_at);
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  if (const std::size_t slash = path.rfind('/'); slash != std::string_view::npos) {
+    secrets.emplace_back(path.substr(slash + 1));
+  }
+  if (query_at == std::string_view::npos || link[query_at] != '?') return;
+  std::string_view query = link.substr(query_at + 1);
+  query = query.substr(0, query.find('#'));
+  while (!query.empty()) {
+    const std::size_t end = query.find('&');
+    const std::string_view pair = query.substr(0, end);
+    if (const std::size_t equals = pair.find('='); equals != std::string_view::npos) {
+      secrets.emplace_back(pair.substr(equals + 1));
+    }
+    if (end == std::string_view::npos) break;
+    query.remove_prefix(end + 1);
+  }
+}
+
 }  // namespace
 
 std::string settings_report_text(const Result<AppSettings, SettingsError>& loaded) {
@@ -49,13 +80,7 @@ std::string settings_report_text(const Result<AppSettings, SettingsError>& loade
 std::vector<std::string> report_secrets(App& app,
                                         const Result<AppSettings, SettingsError>& loaded) {
   std::vector<std::string> secrets;
-  if (loaded && loaded->subscription_url) {
-    const std::string& link = *loaded->subscription_url;
-    secrets.push_back(link);
-    if (const std::size_t slash = link.rfind('/'); slash != std::string::npos) {
-      secrets.push_back(link.substr(slash + 1));
-    }
-  }
+  if (loaded && loaded->subscription_url) add_link_secrets(secrets, *loaded->subscription_url);
   for (const char* mode : {"proxy", "tun"}) {
     if (auto text = file_text(core_config_path(app, mode))) {
       if (auto secret = read_controller_secret(*text)) secrets.push_back(std::move(*secret));

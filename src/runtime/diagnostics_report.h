@@ -39,10 +39,11 @@ struct DiagnosticsReportParts {
 std::string settings_report_text(const Result<AppSettings, SettingsError>& loaded);
 
 // The values a report must never carry, wherever they turn up in it (a core
-// may echo any of them into its log): the subscription link and its last path
-// part (the account's token), the controller secret of each mode's prepared
-// file, and the device identity. Values shorter than 8 bytes are left out:
-// they would match ordinary text, and none of ours is that short.
+// may echo any of them into its log): the subscription link and the
+// account's token in it (its last path part, or a query value), the
+// controller secret of each mode's prepared file, and the device identity.
+// Values shorter than 8 bytes are left out: they would match ordinary text,
+// and none of ours is that short.
 std::vector<std::string> report_secrets(App& app, const Result<AppSettings, SettingsError>& loaded);
 
 // `text` with every occurrence of each secret replaced by "***".

@@ -211,6 +211,28 @@ TEST(ExportDiagnostics, TheReportCarriesNoSecret) {
   EXPECT_NE(report.find("Host Name . . . : ***\r\n"), std::string::npos) << report;
 }
 
+// However the link carries the token, the token goes wherever it appears.
+TEST(ExportDiagnostics, TheTokenGoesInEveryFormOfTheLink) {
+  const std::string token = "Tok3nOfTheAccount0042";
+  for (const std::string& link :
+       {"https://sub.test/api/sub/" + token + "/", "https://sub.test/api/sub/" + token + "?fmt=raw",
+        "https://sub.test/api/sub/" + token + "#Premium",
+        "https://sub.test/api/v1/subscribe?flag=clash&token=" + token,
+        "  https://sub.test/s/" + token + "\n"}) {
+    SCOPED_TRACE(link);
+    test::CommandHarness h;
+    test::write_whole_file(h.settings_path(),
+                           "{\"subscriptionUrl\": " + nlohmann::json(link).dump() + "}");
+    test::write_whole_file(log_path(h), "core fetched " + token + "\n");
+    const fs::path target = h.working.path() / "report.txt";
+    ScriptedDialog dialog{target};
+    ASSERT_TRUE(export_diagnostics_job(h.app, "now", dialog.dialog()));
+    const std::string report = test::read_whole_file(target);
+    EXPECT_EQ(report.find(token), std::string::npos) << report;
+    EXPECT_NE(report.find("core fetched ***\n"), std::string::npos) << report;
+  }
+}
+
 TEST(ExportDiagnostics, AnUnwritableTargetAnswersTheSystemText) {
   test::CommandHarness h;
   // The target's folder is a file, which no rights can write into.
