@@ -8,7 +8,7 @@ std::string config_error_text(const ConfigError& error) {
       return "unsupported protocol or format";
     case ConfigErrorKind::InvalidJson:
       return "invalid JSON config: " + error.detail;
-    case ConfigErrorKind::InvalidVlessUri:
+    case ConfigErrorKind::MalformedShareLink:
       return "invalid VLESS URI: " + error.detail;
     case ConfigErrorKind::AppDataDir:
       return "failed to resolve app data directory: " + error.detail;

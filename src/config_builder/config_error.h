@@ -7,12 +7,13 @@
 namespace sorvanelle {
 
 enum class ConfigErrorKind {
-  UnsupportedFormat,  // no known scheme, no usable Xray protocol
-  InvalidJson,        // a raw configuration starting with "{" that is not JSON
-  InvalidVlessUri,    // every malformed share link, whatever its scheme
-  AppDataDir,         // the application data folder cannot be resolved
-  WriteConfig,        // a file of the core folder cannot be written
-  SerializeConfig,    // the JSON writer failed
+  UnsupportedFormat,   // no known scheme, no usable Xray protocol
+  InvalidJson,         // a raw configuration starting with "{" that is not JSON
+  MalformedShareLink,  // every malformed share link, of any scheme; the page has
+                       // always received it as "invalid VLESS URI: ..."
+  AppDataDir,          // the application data folder cannot be resolved
+  WriteConfig,         // a file of the core folder cannot be written
+  SerializeConfig,     // the JSON writer failed
 };
 
 struct ConfigError {

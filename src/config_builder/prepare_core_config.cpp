@@ -27,9 +27,13 @@ Result<std::string, std::string> make_controller_secret() {
 CoreDocumentSettings document_settings(App& app) {
   auto loaded = load_settings(app);
   if (!loaded) return {};  // an unreadable file counts as no settings at all
-  return CoreDocumentSettings{loaded->bypass_ru, loaded->excluded_apps,
-                              loaded->custom_direct_domains, loaded->split_tunneling_mode,
-                              loaded->tun_stack};
+  return CoreDocumentSettings{
+      .bypass_ru = loaded->bypass_ru,
+      .excluded_apps = loaded->excluded_apps,
+      .custom_direct_domains = loaded->custom_direct_domains,
+      .split_tunneling_mode = loaded->split_tunneling_mode,
+      .tun_stack = loaded->tun_stack,
+  };
 }
 
 ConfigError write_error(std::string detail) {

@@ -10,7 +10,7 @@ namespace sorvanelle {
 namespace {
 
 Failure<ConfigError> malformed(std::string detail) {
-  return fail(ConfigError{ConfigErrorKind::InvalidVlessUri, std::move(detail)});
+  return fail(ConfigError{ConfigErrorKind::MalformedShareLink, std::move(detail)});
 }
 
 }  // namespace

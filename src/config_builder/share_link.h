@@ -30,7 +30,7 @@ struct ShareLink {
 
 // Reads a trimmed link. A text without a known scheme prefix (letter case
 // significant) gives UnsupportedFormat; a malformed link of any scheme gives
-// InvalidVlessUri, whose detail names the first part found missing or wrong.
+// MalformedShareLink, whose detail names the first part found missing or wrong.
 // A "#name" is ignored wherever it stands, and so is an empty path "/" after
 // the port.
 Result<ShareLink, ConfigError> read_share_link(std::string_view link);
