@@ -61,7 +61,7 @@ Result<PreparedCoreConfig, ConfigError> prepare_core_config(
     App& app, const PrepareCoreConfigRequest& request) {
   const std::string mode = normalize_core_mode(request.mode);
   auto dir = core_dir(app);
-  if (!dir) return fail(std::move(dir).error());
+  if (!dir) return fail(ConfigError{ConfigErrorKind::AppDataDir, std::move(dir).error()});
   const auto config_path = *dir / ("mihomo-" + mode + ".yaml");
   const auto meta_path = *dir / "core_meta.json";
 

@@ -27,9 +27,9 @@ std::string normalize_core_mode(std::string_view mode) {
   return equals_ignoring_ascii_case(mode, "proxy") ? "proxy" : "tun";
 }
 
-Result<fs::path, ConfigError> core_dir(App& app) {
+Result<fs::path, std::string> core_dir(App& app) {
   auto app_data = resolve_app_data_dir(app);
-  if (!app_data) return fail(ConfigError{ConfigErrorKind::AppDataDir, app_data.error().detail});
+  if (!app_data) return fail(std::move(app_data.error().detail));
   return *app_data / "core";
 }
 
@@ -45,11 +45,11 @@ fs::path planned_runtime_log_path(App& app) {
   return app_data_or_temp(app) / "logs" / "mihomo-current.log";
 }
 
-Result<fs::path, RuntimeError> runtime_log_path(App& app) {
+Result<fs::path, std::string> runtime_log_path(App& app) {
   fs::path path = planned_runtime_log_path(app);
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  if (ec) return fail(RuntimeError{RuntimeErrorKind::LogFailed, ec.message()});
+  if (ec) return fail(ec.message());
   return path;
 }
 

@@ -7,8 +7,6 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "config_builder/config_error.h"
-#include "runtime/runtime_error.h"
 #include "settings/app.h"
 
 namespace sorvanelle {
@@ -17,9 +15,10 @@ namespace sorvanelle {
 // every other text, the empty one included.
 std::string normalize_core_mode(std::string_view mode);
 
-// <app data>/core; an AppDataDir error with the resolver's text when the
-// application data folder does not resolve. Creates nothing.
-Result<std::filesystem::path, ConfigError> core_dir(App& app);
+// <app data>/core, or the resolver's text when the application data folder
+// does not resolve (callers report it as their own app-data error). Creates
+// nothing.
+Result<std::filesystem::path, std::string> core_dir(App& app);
 
 // <core folder>/mihomo-{mode}.yaml, the mode normalized first. When the
 // application data folder does not resolve, the core folder is
@@ -30,7 +29,7 @@ std::filesystem::path core_config_path(App& app, std::string_view mode);
 // application data folder does not resolve. Creates nothing.
 std::filesystem::path planned_runtime_log_path(App& app);
 
-// The same path after creating its folder; LogFailed when it cannot be made.
-Result<std::filesystem::path, RuntimeError> runtime_log_path(App& app);
+// The same path after creating its folder, or why the folder cannot be made.
+Result<std::filesystem::path, std::string> runtime_log_path(App& app);
 
 }  // namespace sorvanelle

@@ -7,6 +7,7 @@
 #include "base/path_text.h"
 #include "base/utf8.h"
 #include "base/white_space.h"
+#include "config_builder/config_error.h"
 #include "core/core_binary.h"
 #include "core/core_manifest.h"
 #include "core/core_paths.h"
@@ -98,7 +99,7 @@ Result<std::filesystem::path, RuntimeError> start_runtime_log(App& app, const st
                                                               const std::string& host_id,
                                                               const std::filesystem::path& config) {
   auto log = runtime_log_path(app);
-  if (!log) return fail(std::move(log).error());
+  if (!log) return fail(RuntimeError{RuntimeErrorKind::LogFailed, std::move(log).error()});
   const std::string line = "SorvanelleVPN starting mihomo mode=" + mode + " host_id=" + host_id +
                            " config=" + path_text(config) + "\n";
   if (auto written = platform::write_file_atomic(*log, line); !written) {
@@ -131,7 +132,10 @@ Result<CoreRuntimeStatus, RuntimeError> start_core(App& app, CoreRuntimeState& s
   if (state.running) return fail(RuntimeError{RuntimeErrorKind::AlreadyRunning, ""});
 
   auto dir = core_dir(app);
-  if (!dir) return fail(spawn_failed(config_error_text(dir.error())));
+  if (!dir) {
+    return fail(spawn_failed(
+        config_error_text(ConfigError{ConfigErrorKind::AppDataDir, std::move(dir).error()})));
+  }
   copy_missing_geo_data(app, *dir);
 
   // The bytes checked are the bytes run: the file stays held from here until

@@ -48,7 +48,7 @@ TEST(NormalizeCoreMode, OnlyProxyInAnyCaseIsProxy) {
 TEST(CoreDir, IsTheCoreFolderOfTheAppDataAndCreatesNothing) {
   CommandHarness h;
   auto dir = core_dir(h.app);
-  ASSERT_TRUE(dir) << config_error_text(dir.error());
+  ASSERT_TRUE(dir) << dir.error();
   EXPECT_EQ(*dir, h.app_data_dir() / "core");
   EXPECT_FALSE(fs::exists(h.app_data_dir()));
 }
@@ -58,9 +58,7 @@ TEST(CoreDir, FailsWithTheResolversText) {
   lose_app_data(h.app);
   auto dir = core_dir(h.app);
   ASSERT_FALSE(dir);
-  EXPECT_EQ(dir.error().kind, ConfigErrorKind::AppDataDir);
-  EXPECT_EQ(config_error_text(dir.error()),
-            "failed to resolve app data directory: no profile folder");
+  EXPECT_EQ(dir.error(), "no profile folder");
 }
 
 TEST(CoreConfigPath, NamesTheModesFileInTheCoreFolderOrTheTemporaryOne) {
@@ -95,23 +93,20 @@ TEST(RuntimeLogPath, CreatesTheLogsFolderUnderAppDataOrTheTemporaryFolder) {
     EXPECT_FALSE(fs::exists(logs)) << "planning creates nothing";
 
     auto path = runtime_log_path(h.app);
-    ASSERT_TRUE(path) << runtime_error_text(path.error());
+    ASSERT_TRUE(path) << path.error();
     EXPECT_EQ(*path, logs / "mihomo-current.log");
     EXPECT_TRUE(fs::is_directory(logs));
     EXPECT_FALSE(fs::exists(*path)) << "the log file is the runtime's to create";
   }
 }
 
-TEST(RuntimeLogPath, FailsWithTheLogTextWhenTheFolderCannotBeMade) {
+TEST(RuntimeLogPath, FailsWithTheSystemsCauseWhenTheFolderCannotBeMade) {
   CommandHarness h;
   // A file where the logs folder belongs.
   test::write_whole_file(h.app_data_dir() / "logs", "not a folder");
   auto path = runtime_log_path(h.app);
   ASSERT_FALSE(path);
-  const std::string text = runtime_error_text(path.error());
-  const std::string prefix = "failed to log: ";
-  EXPECT_EQ(text.substr(0, prefix.size()), prefix);
-  EXPECT_GT(text.size(), prefix.size()) << "the system's cause is missing";
+  EXPECT_FALSE(path.error().empty()) << "the system's cause is missing";
 }
 
 }  // namespace
