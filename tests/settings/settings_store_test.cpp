@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/json_reader.h"
+#include "platform/read_file.h"
 #include "support/command_harness.h"
 
 namespace sorvanelle {
@@ -41,6 +42,15 @@ TEST(SettingsStore, NoFileAnswersTheDefaultsAndWritesNothing) {
   CommandHarness h;
   EXPECT_EQ(h.call("get_settings"), (Answer{true, kDefaults}));
   EXPECT_FALSE(std::filesystem::exists(h.app_data_dir()));
+}
+
+// The page shows these defaults until the native side answers.
+TEST(SettingsStore, ThePagesDefaultsAreTheseDefaults) {
+  auto page = platform::read_file(SORVANELLE_PAGE_DEFAULT_SETTINGS);
+  ASSERT_TRUE(page) << page.error();
+  auto native = settings_to_pretty_json(default_settings());
+  ASSERT_TRUE(native) << native.error();
+  EXPECT_EQ(*page, *native);
 }
 
 TEST(SettingsStore, ReadsTheFileUnchangedOrFailsWithItsError) {

@@ -1,23 +1,10 @@
+import defaults from './default-settings.json';
 import type { AppSettings, ConnectionMode, HostSnapshot } from './types';
 
 // What the native side answers while settings.json does not exist; the page
-// works with it when the settings cannot be read.
-export const DEFAULT_SETTINGS: AppSettings = {
-  subscriptionUrl: null,
-  mode: 'tun',
-  selectedHostId: null,
-  language: 'ru',
-  theme: 'system',
-  bypassRu: true,
-  customDirectDomains: [],
-  excludedApps: [],
-  developerMode: false,
-  autostart: true,
-  killSwitch: false,
-  dnsLeakProtection: false,
-  splitTunnelingMode: 'blacklist',
-  tunStack: 'system',
-};
+// works with it when the settings cannot be read. The file is the native
+// defaults written out, and a native test holds the two equal.
+export const DEFAULT_SETTINGS: AppSettings = defaults as AppSettings;
 
 // The native side's rule: "proxy" in any ASCII letter case, TUN otherwise.
 export function modeOf(setting: string | null | undefined): ConnectionMode {
