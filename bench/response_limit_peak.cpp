@@ -2,7 +2,8 @@
 // body limit. Not a Google Benchmark: the figure is the process's peak
 // resident size (getrusage), which only a process that does nothing else
 // measures honestly. Target: the fetch fails with the size error and the
-// peak grows by at most 3 times the 32 MiB limit over the start.
+// peak grows by at most 1.5 times the 32 MiB limit over the start (a body
+// buffer that doubled past the limit, or was copied whole once more, fails it).
 //
 //   cmake --build --preset linux --target response-limit-peak
 //   build/linux/bench/response-limit-peak [MiB sent, default 600]
@@ -24,7 +25,7 @@
 namespace {
 
 constexpr double kLimitMiB = 32;
-constexpr double kAllowedGrowth = 3 * kLimitMiB;
+constexpr double kAllowedGrowth = 1.5 * kLimitMiB;
 
 double peak_mib() {
   rusage usage{};
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     const bool bounded = after - before <= kAllowedGrowth;
     std::printf(
         "%s: %llu MiB sent, answer %s\n  peak RSS %.1f MiB before, %.1f MiB after (growth %.1f "
-        "MiB, allowed %.0f MiB = 3 x the %.0f MiB limit): %s\n",
+        "MiB, allowed %.0f MiB = 1.5 x the %.0f MiB limit): %s\n",
         run.name, sent_mib, answer.json.c_str(), before, after, after - before, kAllowedGrowth,
         kLimitMiB, refused && bounded ? "ok" : "FAILED");
     failures += refused && bounded ? 0 : 1;

@@ -217,6 +217,9 @@ inline bool append_within_limit(std::string& body, std::string_view bytes, std::
   if (needed > body.capacity()) {
     std::uint64_t grown = std::max<std::uint64_t>(needed, 2 * std::uint64_t(body.capacity()));
     if (declared_length && *declared_length >= needed) grown = *declared_length;
+    // Past half the limit, straight to the limit: a last small step would
+    // copy a buffer of nearly the limit into another one.
+    if (grown > limit / 2) grown = limit;
     // Into a fresh string: reserve() on the old one would round up to twice
     // its capacity, past the limit.
     std::string larger;
