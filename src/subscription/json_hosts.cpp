@@ -1,5 +1,6 @@
 #include "subscription/json_hosts.h"
 
+#include "base/json_lookup.h"
 #include "base/json_reader.h"
 #include "base/text_case.h"
 #include "base/white_space.h"
@@ -13,20 +14,14 @@
 namespace sorvanelle {
 namespace {
 
-const JsonValue* member_of_kind(const JsonValue& object, std::string_view key,
-                                JsonValue::Kind kind) {
-  const JsonValue* member = object.find(key);
-  return member && member->kind == kind ? member : nullptr;
-}
-
 std::optional<std::string> raw_config_of(const JsonValue& element) {
   if (element.find("outbounds")) return compact_sorted_json(element);
   for (const std::string_view key : {"rawConfig", "raw_config", "uri", "link"}) {
-    const JsonValue* text = member_of_kind(element, key, JsonValue::Kind::String);
+    const JsonValue* text = json_member_of_kind(element, key, JsonValue::Kind::String);
     if (text && !trim_white_space(text->text).empty()) return text->text;
   }
   for (const std::string_view key : {"config", "rawConfig", "outbound"}) {
-    const JsonValue* object = member_of_kind(element, key, JsonValue::Kind::Object);
+    const JsonValue* object = json_member_of_kind(element, key, JsonValue::Kind::Object);
     if (!object) continue;
     if (object->find("outbounds")) return compact_sorted_json(*object);
     if (object->find("protocol") || object->find("settings")) return wrap_xray_outbound(*object);
@@ -39,11 +34,11 @@ std::string protocol_of_raw(const std::optional<std::string>& raw) {
   if (auto link_protocol = share_link_protocol_of(*raw)) return std::move(*link_protocol);
   const auto value = parse_json(*raw);
   if (!value) return "UNSUPPORTED";
-  const JsonValue* outbounds = member_of_kind(*value, "outbounds", JsonValue::Kind::Array);
+  const JsonValue* outbounds = json_member_of_kind(*value, "outbounds", JsonValue::Kind::Array);
   if (!outbounds) return "UNSUPPORTED";
   for (const JsonValue& outbound : outbounds->items) {
     if (!passes_xray_outbound_test(outbound)) continue;
-    const JsonValue* protocol = member_of_kind(outbound, "protocol", JsonValue::Kind::String);
+    const JsonValue* protocol = json_member_of_kind(outbound, "protocol", JsonValue::Kind::String);
     return protocol ? ascii_upper(protocol->text) + " | XRAY" : "UNSUPPORTED";
   }
   return "UNSUPPORTED";
@@ -75,7 +70,7 @@ std::optional<HostSnapshot> host_from_json_object(const JsonValue& element, std:
     host.description =
         host.group == "bs" ? "External whitelist host" : host_kind_description(host.kind);
   }
-  const JsonValue* id = member_of_kind(element, "id", JsonValue::Kind::String);
+  const JsonValue* id = json_member_of_kind(element, "id", JsonValue::Kind::String);
   host.id = id && !trim_white_space(id->text).empty() ? id->text : host_id_slug(host.name, index);
   host.cityLabel = country_name_en(named.code);
   host.countryCode = std::move(named.code);
@@ -92,8 +87,8 @@ std::optional<std::vector<HostSnapshot>> hosts_from_json_body(std::string_view t
 }
 
 std::optional<std::vector<HostSnapshot>> hosts_from_json_value(const JsonValue& value) {
-  const JsonValue* list = member_of_kind(value, "hosts", JsonValue::Kind::Array);
-  if (!list) list = member_of_kind(value, "servers", JsonValue::Kind::Array);
+  const JsonValue* list = json_member_of_kind(value, "hosts", JsonValue::Kind::Array);
+  if (!list) list = json_member_of_kind(value, "servers", JsonValue::Kind::Array);
   if (!list && value.kind == JsonValue::Kind::Array) list = &value;
   if (!list) return std::nullopt;
   auto hosts = hosts_from_json_array(list->items);

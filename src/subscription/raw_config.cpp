@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/json_lookup.h"
 #include "base/json_reader.h"
 #include "base/link_component.h"
 #include "base/white_space.h"
@@ -18,16 +19,6 @@ bool is_non_empty_string(const JsonValue* value) {
   return value && value->kind == JsonValue::Kind::String && !value->text.empty();
 }
 
-// A JSON integer, never a float such as 443.0.
-std::optional<std::uint64_t> non_negative_integer(const JsonValue* value) {
-  if (!value) return std::nullopt;
-  if (value->kind == JsonValue::Kind::Integer && value->integer >= 0) {
-    return static_cast<std::uint64_t>(value->integer);
-  }
-  if (value->kind == JsonValue::Kind::Unsigned) return value->unsigned_;
-  return std::nullopt;
-}
-
 const JsonValue* member_or_pointer(const JsonValue& outbound, std::string_view key,
                                    std::string_view pointer) {
   if (const JsonValue* member = outbound.find(key)) return member;
@@ -37,14 +28,14 @@ const JsonValue* member_or_pointer(const JsonValue& outbound, std::string_view k
 bool passes_vless_test(const JsonValue& outbound) {
   const JsonValue* server = json_at_pointer(outbound, "/settings/vnext/0");
   if (!server) return false;
-  const auto port = non_negative_integer(server->find("port"));
+  const auto port = json_non_negative_integer(server->find("port"));
   return is_non_empty_string(server->find("address")) && port && *port < 65536 &&
          is_non_empty_string(json_at_pointer(*server, "/users/0/id"));
 }
 
 bool passes_hysteria2_test(const JsonValue& outbound) {
   const auto port =
-      non_negative_integer(member_or_pointer(outbound, "server_port", "/settings/port"));
+      json_non_negative_integer(member_or_pointer(outbound, "server_port", "/settings/port"));
   return is_non_empty_string(member_or_pointer(outbound, "server", "/settings/server")) && port &&
          *port != 0 &&
          is_non_empty_string(member_or_pointer(outbound, "password", "/settings/auth"));

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/json_lookup.h"
 #include "base/json_reader.h"
 #include "base/text_case.h"
 #include "base/white_space.h"
@@ -19,14 +20,9 @@
 namespace sorvanelle {
 namespace {
 
-const JsonValue* string_member(const JsonValue& object, std::string_view key) {
-  const JsonValue* member = object.find(key);
-  return member && member->kind == JsonValue::Kind::String ? member : nullptr;
-}
-
 // Only the "protocol" member counts here; "type" names balancers and the like.
 const std::string* known_protocol(const JsonValue& outbound) {
-  const JsonValue* protocol = string_member(outbound, "protocol");
+  const JsonValue* protocol = json_member_of_kind(outbound, "protocol", JsonValue::Kind::String);
   if (!protocol) return nullptr;
   return is_known_xray_protocol(protocol->text) ? &protocol->text : nullptr;
 }
@@ -46,7 +42,7 @@ bool is_hidden_tag(std::string_view text) {
 std::unordered_set<std::string> balancer_member_tags(const std::vector<JsonValue>& outbounds) {
   std::unordered_set<std::string> tags;
   for (const JsonValue& outbound : outbounds) {
-    const JsonValue* type = string_member(outbound, "type");
+    const JsonValue* type = json_member_of_kind(outbound, "type", JsonValue::Kind::String);
     if (!type || type->text != "urltest") continue;
     const JsonValue* members = outbound.find("outbounds");
     if (!members || members->kind != JsonValue::Kind::Array) continue;
@@ -61,7 +57,7 @@ std::vector<HostSnapshot> hosts_from_outbounds(const std::vector<JsonValue>& out
   const auto member_tags = balancer_member_tags(outbounds);
   std::vector<HostSnapshot> hosts;
   for (const JsonValue& outbound : outbounds) {
-    const JsonValue* tag = string_member(outbound, "tag");
+    const JsonValue* tag = json_member_of_kind(outbound, "tag", JsonValue::Kind::String);
     const std::string* protocol = known_protocol(outbound);
     if (!tag || !protocol || member_tags.count(tag->text) > 0) continue;
     NamedCountry named = group_display_name(tag->text);
@@ -102,7 +98,7 @@ std::vector<HostSnapshot> hosts_from_labels(const std::vector<JsonValue>& outbou
                                             const std::vector<HostLabel>& labels) {
   std::unordered_map<std::string, std::string> raw_by_key;
   for (const JsonValue& outbound : outbounds) {
-    const JsonValue* tag = string_member(outbound, "tag");
+    const JsonValue* tag = json_member_of_kind(outbound, "tag", JsonValue::Kind::String);
     if (!tag || !known_protocol(outbound)) continue;
     const std::string raw = wrap_xray_outbound(outbound);
     for (std::string& key : outbound_name_keys(tag->text)) raw_by_key.insert_or_assign(key, raw);
