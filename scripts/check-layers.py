@@ -21,6 +21,7 @@ LAYERS = [
     "config_builder",  # the core's configuration
     "subscription",    # the subscription, the host list, the account service
     "runtime",         # the running core and the network around it
+    "system",          # the logon task, the programs that run
     "commands",        # the command table and the command bodies
     "app",             # run step, hooks, tray logic, the page bridge
     "shell",           # the desktop programs' windows

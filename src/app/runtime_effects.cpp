@@ -1,8 +1,8 @@
 #include "app/runtime_effects.h"
 
-#include "commands/autostart.h"
 #include "runtime/core_runtime.h"
 #include "runtime/network_policy.h"
+#include "system/logon_task.h"
 
 namespace sorvanelle::app {
 

@@ -89,6 +89,27 @@ char32_t to_lower_first(char32_t c) {
   return (found != end && found->code == c) ? found->lower : c;
 }
 
+// U+0130 is the one character whose unconditional lower case is two
+// characters; the context rule for a final sigma is left out, which only moves
+// such a name among its neighbours when names are sorted.
+std::string to_lower_unicode(std::string_view text) {
+  std::string lower;
+  lower.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const CodePointAt c = code_point_at(text, pos);
+    pos += c.length;
+    if (!c.valid) {
+      lower.push_back(static_cast<char>(c.value));
+    } else if (c.value == U'\u0130') {
+      append_utf8(lower, U'i');
+      append_utf8(lower, U'\u0307');
+    } else {
+      append_utf8(lower, to_lower_first(c.value));
+    }
+  }
+  return lower;
+}
+
 bool is_alphanumeric(char32_t c) {
   if (c < 0x80) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

@@ -14,6 +14,10 @@ namespace sorvanelle {
 // that are not UTF-8 are copied unchanged.
 std::string to_upper_unicode(std::string_view text);
 
+// Full lower case of valid UTF-8 (U+0130 becomes two characters; the final
+// sigma's context rule is left out). Bytes that are not UTF-8 are copied.
+std::string to_lower_unicode(std::string_view text);
+
 // The first character of the full lower-case mapping (the character itself
 // when it has none).
 char32_t to_lower_first(char32_t c);

@@ -12,10 +12,6 @@
 
 namespace sorvanelle {
 
-namespace platform {
-class ToolRunner;
-}
-
 // open_url {"url"}: null once the link has been handed to the desktop.
 void open_url_command(DispatchContext& context, CommandCall& call);
 // pick_exe_file: the chosen program's path, or null.
@@ -31,13 +27,5 @@ inline constexpr std::string_view kNotWebLinkText = "only http and https links c
 // programs, opens files and follows UNC paths as readily as it opens a
 // browser, so anything else is refused.
 bool is_web_link(std::string_view link);
-
-// The image names in tasklist's CSV output ("/FO CSV /NH"): first fields,
-// ".exe" added where missing, the idle and system pseudo-processes left out,
-// each name once, sorted by their lower-case forms.
-std::vector<std::string> process_names_from_tasklist(std::string_view output);
-
-// Runs tasklist through `tools`; an empty list when it cannot run.
-std::vector<std::string> list_running_processes(platform::ToolRunner& tools);
 
 }  // namespace sorvanelle

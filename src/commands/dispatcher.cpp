@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "commands/autostart.h"
 #include "commands/config_commands.h"
 #include "commands/connections_command.h"
 #include "commands/desktop_commands.h"

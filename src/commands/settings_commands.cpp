@@ -2,6 +2,7 @@
 
 #include "commands/command_args.h"
 #include "settings/settings_store.h"
+#include "system/logon_task.h"
 
 namespace sorvanelle {
 
@@ -24,6 +25,10 @@ void save_settings_command(DispatchContext& context, CommandCall& call) {
     effects->refresh_tray_menu(running);
   }
   call.responder.resolve(to_json(*saved));
+}
+
+void is_autostart_launch_command(DispatchContext& context, CommandCall& call) {
+  call.responder.resolve(is_autostart_launch(context.app));
 }
 
 }  // namespace sorvanelle

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/result.h"
-#include "commands/dispatcher.h"
 #include "settings/app.h"
 
 namespace sorvanelle {
@@ -20,8 +19,5 @@ Result<void, std::string> apply_autostart(App& app, bool enabled);
 
 // Whether "--autostart" is among the process arguments, exactly.
 bool is_autostart_launch(App& app);
-
-// is_autostart_launch: true or false.
-void is_autostart_launch_command(DispatchContext& context, CommandCall& call);
 
 }  // namespace sorvanelle

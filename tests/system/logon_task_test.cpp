@@ -1,4 +1,4 @@
-#include "commands/autostart.h"
+#include "system/logon_task.h"
 
 #include <gtest/gtest.h>
 

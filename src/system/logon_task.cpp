@@ -1,4 +1,4 @@
-#include "commands/autostart.h"
+#include "system/logon_task.h"
 
 #include <array>
 
@@ -72,10 +72,6 @@ bool is_autostart_launch(App& app) {
     if (argument && *argument == "--autostart") return true;
   }
   return false;
-}
-
-void is_autostart_launch_command(DispatchContext& context, CommandCall& call) {
-  call.responder.resolve(is_autostart_launch(context.app));
 }
 
 }  // namespace sorvanelle
