@@ -8,7 +8,7 @@ see, set up on loopback for one run:
   the external IP checks;
 - the stand-in core's control file: connections for its controller and
   lines for its log;
-- an `xdg-open` that only notes the links the program opens;
+- a process list for the fake `tasklist`, one name holding markup;
 - the fake Windows tools, the registry stand-in and fresh user folders (the
   end-to-end test's Machine).
 
@@ -21,7 +21,6 @@ import json
 import os
 import signal
 import socket
-import stat
 import subprocess
 
 from e2e_test import (LINK, Machine, Run, VendorStandIn, processes_of, read_json, wait_for,
@@ -52,6 +51,8 @@ HOSTILE = {
     "log-line": hostile("level=warning msg=", "log-line"),
     "tg-name": hostile("Ann", "tg-name"),
     "update-notes": hostile("Fixes", "update-notes"),
+    # No double quote: the process list is CSV, and no file name holds one.
+    "process": "tool <img src=x data-injected=process onerror=window.__sorvanelleInjected=true>",
 }
 UUID = "6f1c2a8e-3b4d-4e5f-8a9b-0c1d2e3f4a5b"
 TG_TOKEN = "tg-e2e-token"
@@ -82,6 +83,17 @@ LOG_LINES = [
     'docs.example.test:443 match Match using selected"',
     HOSTILE["log-line"],
 ]
+
+
+# What the fake tasklist answers (/FO CSV /NH): the programs running now.
+RUNNING_PROGRAMS = ["telegram.exe", "firefox.exe", HOSTILE["process"] + ".exe"]
+
+
+def tasklist_csv(names):
+    def field(text):
+        return '"' + text.replace('"', '""') + '"'
+    return "".join(f"{field(name)},{field(str(4000 + i))},\"Console\",\"1\",\"12,345 K\"\r\n"
+                   for i, name in enumerate(names))
 
 
 def share_link(port, name):
@@ -157,13 +169,11 @@ class World:
         self.write_settings(settings)
         self.export_path = os.path.join(work, "exports", "sorvanelle-report.txt")
         os.makedirs(os.path.dirname(self.export_path))
+        # A test build notes the links it would open here.
         self.opened_links = os.path.join(work, "opened-links.txt")
-        self.bin = os.path.join(work, "bin")
-        os.makedirs(self.bin)
-        opener = os.path.join(self.bin, "xdg-open")
-        with open(opener, "w", encoding="utf-8") as script:
-            script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$SORVANELLE_OPENED_LINKS\"\n")
-        os.chmod(opener, os.stat(opener).st_mode | stat.S_IXUSR)
+        write_json(os.path.join(self.machine.folders["tools"], "tools-script.json"),
+                   {"tasklist": {"args": ["/FO", "CSV", "/NH"],
+                                 "stdout": tasklist_csv(RUNNING_PROGRAMS)}})
         write_json(os.path.join(os.path.dirname(self.machine.core), "stand-in-core.json"),
                    {"controller": {"body": CONNECTIONS}, "run": {"logLines": LOG_LINES}})
 
@@ -277,8 +287,7 @@ class World:
 
     def environment(self):
         env = self.machine.environment()
-        env["PATH"] = self.bin + os.pathsep + env.get("PATH", "/usr/bin:/bin")
-        env["SORVANELLE_OPENED_LINKS"] = self.opened_links
+        env["SORVANELLE_OPENED_LINKS_FILE"] = self.opened_links
         env["SORVANELLE_FILE_DIALOG_ANSWER"] = self.export_path
         return env
 
