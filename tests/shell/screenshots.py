@@ -20,6 +20,7 @@ import struct
 import sys
 import tempfile
 import time
+import traceback
 
 sys.dont_write_bytecode = True
 from e2e_test import HOSTS, LINK, MODE_PROXY, POWER, STATUS, processes_of, wait_for  # noqa: E402
@@ -29,6 +30,15 @@ from screens_world import CORE_PORTS, Desk, World, ports_free  # noqa: E402
 SCREENS = ("home", "account", "diagnostics", "settings")
 # Time for a screen's first data and its transitions to settle.
 SETTLE_SECONDS = 1.0
+# The window's pixels as the X server has them, through the test build's own
+# call (saved beside the run's report): the driver's screenshot of the page
+# does not always come back.
+WINDOW_PICTURE = """
+const done = arguments[arguments.length - 1];
+window.webkit.messageHandlers.sorvanelle.postMessage(JSON.stringify(
+    {command: 'test:screenshot', args: {file: arguments[0]}}))
+  .then(() => done({ok: true}), error => done({ok: false, error: String(error)}));
+"""
 
 
 def png_size(data):
@@ -70,11 +80,17 @@ def main():
 
                 def shoot(name):
                     time.sleep(SETTLE_SECONDS)
-                    data = run.driver.screenshot()
+                    file_name = f"{name}-{language}-{theme}.png"
+                    answer = run.driver.execute_async(WINDOW_PICTURE, [file_name])
+                    if not answer.get("ok"):
+                        problems.append(f"{file_name}: {answer.get('error')}")
+                        return
+                    with open(os.path.join(work, file_name), "rb") as picture:
+                        data = picture.read()
                     size = png_size(data)
                     if size != (480, 580):
-                        problems.append(f"{name}: {size[0]}x{size[1]}, not 480x580")
-                    path = os.path.join(args.out, f"{name}-{language}-{theme}.png")
+                        problems.append(f"{file_name}: {size[0]}x{size[1]}, not 480x580")
+                    path = os.path.join(args.out, file_name)
                     with open(path, "wb") as out:
                         out.write(data)
                     written.append(path)
@@ -86,15 +102,20 @@ def main():
                     if not run.exists("nav.tabbar"):
                         problems.append("the page has no tab bar: only Home was taken")
                         continue
-                    if wait_for(lambda: ports_free(CORE_PORTS), 60, 0.5):
+                    # Another program's core may take the fixed ports between
+                    # the look and the start: a few tries.
+                    for _ in range(3):
+                        if not wait_for(lambda: ports_free(CORE_PORTS), 60, 0.5):
+                            break
                         run.click(MODE_PROXY)
                         run.click(POWER)
                         if wait_for(lambda: connected(run), 30):
-                            shoot("home-connected")
-                        else:
-                            problems.append(f"{language}/{theme}: did not connect")
+                            break
+                    if connected(run):
+                        shoot("home-connected")
                     else:
-                        problems.append("the core's ports stayed taken: shown disconnected")
+                        problems.append(f"{language}/{theme}: did not connect: "
+                                        + run.page_state()[-200:])
                     for screen in SCREENS[1:]:
                         if not run.tab(screen):
                             problems.append(f"{screen}: the screen did not open")
@@ -107,7 +128,7 @@ def main():
                     run.end()
                     wait_for(lambda: not processes_of(args.app), 20)
     except (WebDriverError, OSError, RuntimeError) as error:
-        problems.append(repr(error))
+        problems.append("".join(line for line in traceback.format_exception(error) if "tests/shell" in line) + repr(error))
     finally:
         if desk is not None:
             desk.close()
