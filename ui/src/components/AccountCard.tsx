@@ -24,8 +24,10 @@ export function AccountCard({ account, language, texts, onSupport }: Props) {
       <dl class="facts">
         <div class="fact">
           <dt>{texts.traffic}</dt>
-          <dd>{formatTraffic(account.usedTrafficBytes, limit, language)}</dd>
-          {limit > 0 && <progress max={limit} value={Math.min(account.usedTrafficBytes, limit)} />}
+          <dd>
+            {formatTraffic(account.usedTrafficBytes, limit, language)}
+            {limit > 0 && <progress max={limit} value={Math.min(account.usedTrafficBytes, limit)} />}
+          </dd>
         </div>
         {account.bsTraffic && (
           <div class="fact">

@@ -29,7 +29,9 @@ export function HostList({ hosts, selectedId, locked, latency, language, texts, 
   if (hosts.length === 0) return <p class="empty">{texts.noHosts}</p>;
   const groups = groupHosts(hosts);
   return (
-    <div class="host-groups">
+    // Focusable itself: while connected every host is locked, and the list
+    // must still scroll from the keyboard.
+    <div class="host-groups" tabIndex={0} role="region" aria-label={texts.hosts}>
       {groups.map((group) => (
         <div class="host-group" key={group.group}>
           {groups.length > 1 && <h4 class="group-title">{groupTitle(group.group, texts)}</h4>}
