@@ -1,8 +1,10 @@
 #pragma once
-// The runtime that task commands run on: worker threads for the tasks and a
-// separate pool for their blocking parts (dialogs, shell open, process
-// listing, latency measuring, report writing), so a blocked task never holds
-// a worker that other tasks need. Both pools start on first use.
+// The runtime that task commands run on: a pool for the tasks and a separate
+// pool for their blocking parts (dialogs, shell open, process listing,
+// latency measuring, report writing). Both pools start a new thread whenever
+// work arrives and none is idle, so however many tasks are blocked (two open
+// file dialogs, fifteen process listings, a fetch waiting on the network),
+// the next task starts at once. Both pools start on first use.
 
 #include <functional>
 #include <future>
