@@ -5,6 +5,7 @@
 #include "platform/elevated_start.h"
 #include "platform/elevation.h"
 #include "platform/environment.h"
+#include "platform/error_text.h"
 #include "platform/internet_settings.h"
 #include "platform/paths.h"
 #include "platform/shell_open.h"
@@ -31,7 +32,7 @@ void use_system_services(App& app, SystemServices& services) {
   app.working_dir = []() -> Result<std::filesystem::path, std::string> {
     std::error_code ec;
     auto dir = std::filesystem::current_path(ec);
-    if (ec) return fail(ec.message());
+    if (ec) return fail(platform::error_text(ec));
     return dir;
   };
   app.temp_dir = [] { return platform::temp_dir(); };

@@ -2,20 +2,23 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/json_writer.h"
-
 namespace sorvanelle {
 
 void Responder::resolve(const nlohmann::ordered_json& value) {
   if (!sink_) return;
-  auto text = to_compact_text(value);
-  if (!text) {
-    reject(text.error());
+  // A text in the record that is not UTF-8 (a system message in a legacy
+  // code page, a name from outside) is replaced rather than costing the
+  // caller the whole answer.
+  std::string text;
+  try {
+    text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  } catch (const nlohmann::json::exception& e) {
+    reject(e.what());
     return;
   }
   auto sink = std::move(sink_);
   sink_ = nullptr;
-  sink(true, std::move(*text));
+  sink(true, std::move(text));
 }
 
 void Responder::resolve_text(std::string compact_json) {

@@ -32,8 +32,8 @@ class Responder {
   Responder(Responder&&) = default;
   Responder& operator=(Responder&&) = default;
 
-  // Serialises `value`; when that fails the call is rejected with the writer's
-  // message instead.
+  // Serialises `value`, any text in it that is not UTF-8 with U+FFFD in place
+  // of the bad bytes.
   void resolve(const nlohmann::ordered_json& value);
   // For an answer already written as compact JSON text by the command.
   void resolve_text(std::string compact_json);

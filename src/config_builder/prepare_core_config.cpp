@@ -11,6 +11,7 @@
 #include "config_builder/proxy_entry.h"
 #include "core/core_paths.h"
 #include "platform/atomic_file.h"
+#include "platform/error_text.h"
 #include "platform/random.h"
 #include "settings/settings_store.h"
 
@@ -67,7 +68,7 @@ Result<PreparedCoreConfig, ConfigError> prepare_core_config(
 
   std::error_code ec;
   std::filesystem::create_directories(*dir, ec);
-  if (ec) return fail(write_error(ec.message()));
+  if (ec) return fail(write_error(platform::error_text(ec)));
 
   const std::string config_path_text = path_text(config_path);
   auto meta = to_pretty_text(to_json(CoreMeta{"mihomo", "mihomo.exe", config_path_text}));

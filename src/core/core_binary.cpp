@@ -4,6 +4,7 @@
 
 #include "base/path_text.h"
 #include "build_settings.h"
+#include "platform/error_text.h"
 #include "platform/sha256.h"
 
 namespace sorvanelle {
@@ -70,7 +71,7 @@ Result<CoreBinaryCheck, std::string> verify_core_binary(const fs::path& path,
                                                         CoreManifest manifest) {
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
-  if (ec) return fail(failure_text("cannot inspect", path, ec.message()));
+  if (ec) return fail(failure_text("cannot inspect", path, platform::error_text(ec)));
 
   const auto entry = find_manifest_entry(manifest, core_binary_label(path));
   if (!entry) return CoreBinaryCheck::Rejected;
@@ -78,7 +79,7 @@ Result<CoreBinaryCheck, std::string> verify_core_binary(const fs::path& path,
   // could block the lookup for good.
   if (!fs::is_regular_file(status)) return CoreBinaryCheck::Rejected;
   const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec) return fail(failure_text("cannot inspect", path, ec.message()));
+  if (ec) return fail(failure_text("cannot inspect", path, platform::error_text(ec)));
   if (size != entry->size) return CoreBinaryCheck::Rejected;
 
   auto digest = platform::sha256_file(path);

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/ascii_case.h"
+#include "platform/error_text.h"
 #include "settings/settings_store.h"
 
 namespace sorvanelle {
@@ -49,7 +50,7 @@ Result<fs::path, std::string> runtime_log_path(App& app) {
   fs::path path = planned_runtime_log_path(app);
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  if (ec) return fail(ec.message());
+  if (ec) return fail(platform::error_text(ec));
   return path;
 }
 

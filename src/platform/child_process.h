@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -66,5 +67,26 @@ struct ChildSpec {
 // Starts the held program in the background, no console window.
 Result<std::unique_ptr<ChildProcess>, std::string> spawn_child(HeldProgram& program,
                                                                const ChildSpec& spec);
+
+// A file opened beforehand for a child's standard output and standard error.
+class ChildOutput {
+ public:
+  virtual ~ChildOutput() = default;
+};
+
+// Starts the file at `path` afresh with `first_line` as its only content and
+// keeps it open for appending. The file is emptied in place; on Windows, when
+// another program holds it open with delete but not write sharing, the old
+// file is moved aside and deleted instead, so a log viewer left open does not
+// stop a start. Fails with the system's error text when the file cannot be
+// written or opened.
+Result<std::unique_ptr<ChildOutput>, std::string> start_child_output(
+    const std::filesystem::path& path, std::string_view first_line);
+
+// The same start, with both outputs going to `output` (`spec.output_file` is
+// not used). Only a failure to start the program is reported here.
+Result<std::unique_ptr<ChildProcess>, std::string> spawn_child(HeldProgram& program,
+                                                               const ChildSpec& spec,
+                                                               ChildOutput& output);
 
 }  // namespace sorvanelle::platform

@@ -12,7 +12,6 @@
 #include "core/core_manifest.h"
 #include "core/core_paths.h"
 #include "core/launch_plan.h"
-#include "platform/atomic_file.h"
 #include "runtime/crash_point.h"
 #include "runtime/geo_data.h"
 #include "runtime/local_endpoint.h"
@@ -94,18 +93,22 @@ CoreRuntimeStatus ended_status(const ManagedRuntime& runtime, std::string messag
   return status;
 }
 
+struct RuntimeLog {
+  std::filesystem::path path;
+  std::unique_ptr<platform::ChildOutput> file;  // open for the core's output
+};
+
 // Starts the runtime log afresh with its first line; the core appends to it.
-Result<std::filesystem::path, RuntimeError> start_runtime_log(App& app, const std::string& mode,
-                                                              const std::string& host_id,
-                                                              const std::filesystem::path& config) {
+Result<RuntimeLog, RuntimeError> start_runtime_log(App& app, const std::string& mode,
+                                                   const std::string& host_id,
+                                                   const std::filesystem::path& config) {
   auto log = runtime_log_path(app);
   if (!log) return fail(RuntimeError{RuntimeErrorKind::LogFailed, std::move(log).error()});
   const std::string line = "SorvanelleVPN starting mihomo mode=" + mode + " host_id=" + host_id +
                            " config=" + path_text(config) + "\n";
-  if (auto written = platform::write_file_atomic(*log, line); !written) {
-    return fail(RuntimeError{RuntimeErrorKind::LogFailed, written.error()});
-  }
-  return *log;
+  auto file = platform::start_child_output(*log, line);
+  if (!file) return fail(RuntimeError{RuntimeErrorKind::LogFailed, std::move(file).error()});
+  return RuntimeLog{std::move(*log), std::move(*file)};
 }
 
 }  // namespace
@@ -161,12 +164,13 @@ Result<CoreRuntimeStatus, RuntimeError> start_core(App& app, CoreRuntimeState& s
     return fail(RuntimeError{RuntimeErrorKind::InvalidConfig, detail});
   }
 
-  auto log_file = start_runtime_log(app, mode, request.host_id, launch.config);
-  if (!log_file) return fail(std::move(log_file).error());
-  const std::string log_text = path_text(*log_file);
+  auto log = start_runtime_log(app, mode, request.host_id, launch.config);
+  if (!log) return fail(std::move(log).error());
+  const std::string log_text = path_text(log->path);
 
-  const platform::ChildSpec spec{{"-f", config_text, "-d", path_text(*dir)}, *dir, *log_file};
-  auto child = app.spawn_core ? app.spawn_core(**held, spec) : platform::spawn_child(**held, spec);
+  const platform::ChildSpec spec{{"-f", config_text, "-d", path_text(*dir)}, *dir, log->path};
+  auto child = app.spawn_core ? app.spawn_core(**held, spec)
+                              : platform::spawn_child(**held, spec, *log->file);
   if (!child) return fail(spawn_failed(child.error()));
   held->reset();
 

@@ -19,6 +19,7 @@
 #include "base/white_space.h"
 #include "config_builder/proxy_entry.h"
 #include "core/core_paths.h"
+#include "platform/error_text.h"
 #include "platform/read_file.h"
 
 namespace sorvanelle {
@@ -114,7 +115,7 @@ Attempt connect_once(asio::io_context& io, const asio::ip::tcp::endpoint& target
     return {false, {}, "connection timed out"};
   }
   socket.close(ignored);
-  if (*outcome) return {false, {}, decode_utf8_lossy(outcome->message())};
+  if (*outcome) return {false, {}, platform::error_text(*outcome)};
   return {true, finished - started, {}};
 }
 
@@ -226,7 +227,7 @@ Result<std::vector<std::string>, std::string> resolve_with_system(const std::str
     // No flags: every family the resolver knows, whether or not this machine
     // has an address of that family configured.
     const auto entries = resolver.resolve(name, "", asio::ip::resolver_base::flags(), error);
-    if (error) return fail(decode_utf8_lossy(error.message()));
+    if (error) return fail(platform::error_text(error));
     std::vector<std::string> addresses;
     for (const auto& entry : entries) addresses.push_back(entry.endpoint().address().to_string());
     return addresses;
@@ -274,13 +275,13 @@ Result<std::vector<BatchHostLatencyResult>, std::string> hosts_latency_job(
         try {
           latency_worker(queue, results, resolve);
         } catch (const std::exception& e) {
-          crash = std::string(e.what());
+          crash = decode_utf8_lossy(e.what());
         } catch (...) {
           crash = std::string("unknown error");
         }
       });
     } catch (const std::exception& e) {
-      start_failure = "failed to start a latency worker: " + std::string(e.what());
+      start_failure = "failed to start a latency worker: " + decode_utf8_lossy(e.what());
       break;
     }
   }

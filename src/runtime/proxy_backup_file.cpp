@@ -5,6 +5,7 @@
 #include "base/json_record.h"
 #include "base/json_writer.h"
 #include "platform/atomic_file.h"
+#include "platform/error_text.h"
 #include "platform/read_file.h"
 #include "settings/settings_store.h"
 
@@ -26,7 +27,7 @@ Result<void, std::string> write_proxy_backup(const fs::path& path,
   if (path.has_parent_path()) {
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
-    if (error) return fail(error.message());
+    if (error) return fail(platform::error_text(error));
   }
   auto text = to_pretty_text(to_json(values));
   if (!text) return fail(std::move(text).error());

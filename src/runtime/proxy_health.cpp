@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "base/port_text.h"
+#include "platform/error_text.h"
 #include "runtime/local_endpoint.h"
 #include "runtime/orphan_cores.h"
 #include "runtime/proxy_backup_file.h"
@@ -43,7 +44,7 @@ Repair restore_from_backup(App& app, const fs::path& backup) {
   if (!applied) return {false, proxy_settings_error_text(applied.error())};
   std::error_code error;
   fs::remove(backup, error);
-  if (error) return {false, error.message()};
+  if (error) return {false, platform::error_text(error)};
   return {true, {}};
 }
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <optional>
 
 #include "base/path_text.h"
 #include "base/utf8.h"
 #include "core/core_paths.h"
+#include "platform/read_file.h"
 
 namespace sorvanelle {
 namespace {
@@ -67,19 +67,15 @@ class TailCollector {
 
 std::optional<std::vector<std::string>> read_tail(const std::filesystem::path& path,
                                                   std::size_t max_lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  // The platform's reader shares delete and write: the next start of the core
+  // may start the log afresh while this read still holds the old one.
   TailCollector tail(max_lines);
-  std::string chunk(64 * 1024, '\0');
-  for (;;) {
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    // A read error (a folder at the path, a failing disk) sets badbit; the end
-    // of the file only sets eofbit and failbit.
-    if (in.bad()) return std::nullopt;
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (!tail.add(std::string_view(chunk.data(), got))) return std::nullopt;
-    if (in.eof()) break;
-  }
+  bool utf8 = true;
+  auto read = platform::read_file_pieces(path, [&](std::string_view piece) {
+    utf8 = tail.add(piece);
+    return utf8;
+  });
+  if (!read || !utf8) return std::nullopt;
   return tail.finish();
 }
 

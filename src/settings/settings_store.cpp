@@ -6,6 +6,7 @@
 #include "base/utf8.h"
 #include "build_settings.h"
 #include "platform/atomic_file.h"
+#include "platform/error_text.h"
 #include "platform/read_file.h"
 
 namespace sorvanelle {
@@ -85,7 +86,7 @@ Result<AppSettings, SettingsError> save_settings_file(App& app, const AppSetting
 
   std::error_code ec;
   std::filesystem::create_directories(path->parent_path(), ec);
-  if (ec) return fail(SettingsError{SettingsErrorKind::Write, ec.message()});
+  if (ec) return fail(SettingsError{SettingsErrorKind::Write, platform::error_text(ec)});
 
   // The autostart entry is changed under the same lock as the file, so two
   // saves racing each other cannot leave the entry saying one thing and the

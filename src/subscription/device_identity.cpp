@@ -8,6 +8,7 @@
 #include "base/uuid.h"
 #include "base/white_space.h"
 #include "platform/atomic_file.h"
+#include "platform/error_text.h"
 #include "platform/random.h"
 #include "platform/read_file.h"
 
@@ -55,7 +56,7 @@ Result<std::string, SettingsError> load_or_create_hwid(App& app) {
 
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) return fail(SettingsError{SettingsErrorKind::Write, ec.message()});
+  if (ec) return fail(SettingsError{SettingsErrorKind::Write, platform::error_text(ec)});
   auto hwid = new_hwid();
   if (!hwid) return fail(std::move(hwid).error());
 

@@ -150,15 +150,30 @@ TEST(Dispatcher, ACommandThatThrowsIsAnsweredOnce) {
             (Answer{false, test::string_answer("command throwing_command failed: boom")}));
 }
 
-TEST(Responder, AnswersOnlyOnceAndRejectsWhatCannotBeWritten) {
-  AnswerBox box;
-  Responder responder = box.responder();
-  responder.resolve(nlohmann::ordered_json(std::string("\xFF")));
-  responder.resolve(1);
-  EXPECT_EQ(box.count(), 1);
-  const Answer answer = box.wait();
-  EXPECT_FALSE(answer.ok);
-  EXPECT_NE(answer.json.find("invalid UTF-8"), std::string::npos) << answer.json;
+// A record with a text that is not UTF-8 (a system message in a legacy code
+// page, say) is still answered, the bad bytes replaced, never lost to a
+// serialisation error; and only the first answer counts.
+TEST(Responder, AnswersOnceAndReplacesTextThatIsNotUtf8) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  const struct {
+    const char* name;
+    nlohmann::ordered_json value;
+    std::string json;
+  } rows[] = {
+      {"a bare text", std::string("\xFF"), "\"" + replacement + "\""},
+      {"a field of a record",
+       nlohmann::ordered_json{{"state", "error"}, {"message", "no \xFF access"}},
+       "{\"state\":\"error\",\"message\":\"no " + replacement + " access\"}"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    AnswerBox box;
+    Responder responder = box.responder();
+    responder.resolve(row.value);
+    responder.resolve(1);
+    EXPECT_EQ(box.count(), 1);
+    EXPECT_EQ(box.wait(), (Answer{true, row.json}));
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/read_file.h"
 #include "platform/sha256.h"
 #include "support/test_paths.h"
 
@@ -175,6 +176,47 @@ TEST_F(SpawnChild, FailsWithTextWhenItCannotStart) {
     ASSERT_FALSE(child);
     EXPECT_FALSE(child.error().empty());
   }
+}
+
+}  // namespace
+}  // namespace sorvanelle::platform
+
+namespace sorvanelle::platform {
+namespace {
+
+// A start of the log while our own reader is in the middle of reading the old
+// one: the log starts afresh anyway, and the core's output follows the line.
+TEST_F(SpawnChild, StartsTheOutputFreshWhileOurReaderHoldsTheOldOne) {
+  std::ofstream(log_file(), std::ios::binary) << std::string(200 * 1024, 'o') << "\n";
+  Result<std::unique_ptr<ChildOutput>, std::string> started = fail(std::string("never started"));
+  std::string first_piece;
+  auto read = read_file_pieces(log_file(), [&](std::string_view piece) {
+    if (first_piece.empty()) {
+      first_piece = piece;
+      started = start_child_output(log_file(), "starting\n");
+    }
+    return true;
+  });
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_EQ(first_piece.substr(0, 3), "ooo");
+
+  auto child = spawn_child(*program_, spec({"hello"}), **started);
+  ASSERT_TRUE(child) << child.error();
+  auto code = (*child)->wait(kPatience);
+  ASSERT_TRUE(code) << code.error();
+  std::string written = read_text(log_file());
+  const auto error_line = written.find("stderr-line\n");
+  ASSERT_NE(error_line, std::string::npos) << written;
+  written.erase(error_line, std::string("stderr-line\n").size());
+  EXPECT_EQ(written, "starting\n\"hello\"\nstdin-bytes: 0\n");
+}
+
+TEST_F(SpawnChild, AnOutputFileThatCannotBeWrittenFailsBeforeAnyStart) {
+  fs::create_directory(log_file());
+  auto started = start_child_output(log_file(), "starting\n");
+  ASSERT_FALSE(started);
+  EXPECT_FALSE(started.error().empty());
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/http_client.h"
@@ -213,11 +216,20 @@ TEST_F(VendorStandInTest, FailuresReachTheClientAsItsErrorKinds) {
     ASSERT_FALSE(response) << response->status << " " << response->body;
     EXPECT_EQ(response.error().kind, row.kind) << response.error().text;
   }
-  // The stalled and the cut request were read; the refused one never got past TLS.
-  const std::vector<VendorRequest> seen = vendor_->requests();
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].path_and_query, "/s/stall");
-  EXPECT_EQ(seen[1].path_and_query, "/s/cut");
+  // The stalled and the cut request were read; the refused one never got past
+  // TLS. The server answers each connection on its own thread, so the stalled
+  // one may be recorded after the cut one.
+  // The client gave up on the stalled one after its deadline, which says
+  // nothing about when the server got to it: wait for it, within a bound.
+  std::vector<VendorRequest> seen = vendor_->requests();
+  for (int round = 0; seen.size() < 2 && round < 200; ++round) {
+    std::this_thread::sleep_for(100ms);
+    seen = vendor_->requests();
+  }
+  std::vector<std::string> paths;
+  for (const VendorRequest& request : seen) paths.push_back(request.path_and_query);
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"/s/cut", "/s/stall"}));
 }
 
 }  // namespace

@@ -446,25 +446,60 @@ Result<ToolOutput, std::string> run_held_program(HeldProgram& program,
   return result;
 }
 
+namespace {
+
+class PosixChildOutput final : public ChildOutput {
+ public:
+  explicit PosixChildOutput(Fd file) : file_(std::move(file)) {}
+  int get() const { return file_.value; }
+
+ private:
+  Fd file_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<ChildOutput>, std::string> start_child_output(
+    const std::filesystem::path& path, std::string_view first_line) {
+  // Emptied in place: another reader's open file never stands in the way here.
+  auto file = open_cloexec(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_TRUNC, 0644);
+  if (!file) return fail(std::move(file).error());
+  while (!first_line.empty()) {
+    const ssize_t written = ::write(file->value, first_line.data(), first_line.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return fail(errno_failure());
+    first_line.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return std::unique_ptr<ChildOutput>(std::make_unique<PosixChildOutput>(std::move(*file)));
+}
+
 Result<std::unique_ptr<ChildProcess>, std::string> spawn_child(HeldProgram& program,
-                                                               const ChildSpec& spec) {
+                                                               const ChildSpec& spec,
+                                                               ChildOutput& output) {
   auto held = held_descriptor_of(program);
   if (!held) return fail(std::move(held).error());
   auto input = open_cloexec("/dev/null", O_RDONLY);
   if (!input) return fail(std::move(input).error());
-  auto output = open_cloexec(spec.output_file.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
-  if (!output) return fail(std::move(output).error());
+  const int file = static_cast<PosixChildOutput&>(output).get();
 
   // Its own session: the child is not in our terminal's process group, so a
   // Ctrl-C or hang-up meant for us does not end it, and nothing asks the
   // kernel to end it with us.
-  auto child = start_process(**held, spec.args, spec.working_dir,
-                             {input->value, output->value, output->value}, Session::kNew);
+  auto child =
+      start_process(**held, spec.args, spec.working_dir, {input->value, file, file}, Session::kNew);
   if (!child) return fail(std::move(child).error());
   auto pidfd = open_pidfd(*child);
   if (!pidfd) return fail(std::move(pidfd).error());
   return std::unique_ptr<ChildProcess>(
       std::make_unique<PosixChildProcess>(*child, std::move(*pidfd)));
+}
+
+Result<std::unique_ptr<ChildProcess>, std::string> spawn_child(HeldProgram& program,
+                                                               const ChildSpec& spec) {
+  auto output = open_cloexec(spec.output_file.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+  if (!output) return fail(std::move(output).error());
+  PosixChildOutput file(std::move(*output));
+  return spawn_child(program, spec, file);
 }
 
 }  // namespace sorvanelle::platform

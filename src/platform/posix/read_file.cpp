@@ -8,10 +8,10 @@
 
 namespace sorvanelle::platform {
 
-Result<std::string, std::string> read_file(const std::filesystem::path& path) {
+Result<void, std::string> read_file_pieces(const std::filesystem::path& path,
+                                           const std::function<bool(std::string_view)>& sink) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(posix::errno_text(errno));
-  std::string content;
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -22,10 +22,19 @@ Result<std::string, std::string> read_file(const std::filesystem::path& path) {
       ::close(fd);
       return fail(posix::errno_text(error));
     }
-    if (got == 0) break;
-    content.append(buffer, static_cast<std::size_t>(got));
+    if (got == 0 || !sink(std::string_view(buffer, static_cast<std::size_t>(got)))) break;
   }
   ::close(fd);
+  return {};
+}
+
+Result<std::string, std::string> read_file(const std::filesystem::path& path) {
+  std::string content;
+  auto read = read_file_pieces(path, [&content](std::string_view piece) {
+    content.append(piece);
+    return true;
+  });
+  if (!read) return fail(std::move(read).error());
   return content;
 }
 

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/random.h"
+#include "platform/win32/file_turns.h"
 #include "platform/win32/system_error_text.h"
 
 namespace sorvanelle::platform {
@@ -31,6 +33,51 @@ Failure<std::string> abandon(HANDLE file, const std::filesystem::path& temporary
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   DeleteFileW(temporary.c_str());
   return fail(win32::system_error_text(error));
+}
+
+// About five seconds of pauses: 1, 2, 4, ... 50 ms.
+constexpr int kBusyAttempts = 106;
+
+// FileRenameInfoEx, which the headers declare only for a newer target version
+// than this build names; its value is fixed by the system's ABI.
+constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// Renames with POSIX semantics where the file system has them (Windows 10 and
+// later on NTFS): a target that others hold open with delete sharing is then
+// replaced at once instead of refusing. Elsewhere MoveFileExW does the same
+// as far as it can. Answers ERROR_SUCCESS or the system's error code.
+DWORD move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& target,
+                      bool replace) {
+  HANDLE source = CreateFileW(temporary.c_str(), DELETE | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (source != INVALID_HANDLE_VALUE) {
+    // A bare file name renames within the same folder, where the temporary
+    // file lives; a full path would have to be in the kernel's own form.
+    const std::wstring name = target.filename().native();
+    std::vector<unsigned char> storage(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
+    info->Flags =
+        FILE_RENAME_FLAG_POSIX_SEMANTICS | (replace ? FILE_RENAME_FLAG_REPLACE_IF_EXISTS : 0);
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), info->FileName);
+    info->FileName[name.size()] = L'\0';
+    const BOOL renamed =
+        SetFileInformationByHandle(source, kRenameInfoEx, info, static_cast<DWORD>(storage.size()));
+    const DWORD error = renamed ? ERROR_SUCCESS : GetLastError();
+    CloseHandle(source);
+    // The content was flushed before; the rename itself is journaled.
+    if (renamed) return ERROR_SUCCESS;
+    // Only "not supported here" falls through to the older call; a real
+    // refusal (exists, busy, no access) is the answer.
+    if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED &&
+        error != ERROR_INVALID_FUNCTION && error != ERROR_CALL_NOT_IMPLEMENTED) {
+      return error;
+    }
+  }
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  return MoveFileExW(temporary.c_str(), target.c_str(), flags) ? ERROR_SUCCESS : GetLastError();
 }
 
 }  // namespace
@@ -69,20 +116,29 @@ Result<bool, std::string> write_through_temporary(const std::filesystem::path& p
   }
   if (!FlushFileBuffers(file)) return abandon(file, temporary, GetLastError());
   if (!CloseHandle(file)) return abandon(INVALID_HANDLE_VALUE, temporary, GetLastError());
-  // A reader that opened the target without FILE_SHARE_DELETE (another
-  // program, a virus scanner) makes the replace fail for as long as it holds
-  // the file; such opens are short, so wait up to about a second before giving up.
+
+  // Our own readers and writers of the file take turns with the replace (see
+  // file_turns.h). Another program that holds the target (a virus scanner,
+  // an editor) makes the replace fail while it does; such holds are short,
+  // so wait with growing pauses, about five seconds in all, before giving up.
+  const win32::ReplaceTurn turn(path);
+  DWORD pause = 1;
   for (int attempt = 0;; ++attempt) {
-    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (MoveFileExW(temporary.c_str(), path.c_str(), flags)) return true;
-    const DWORD error = GetLastError();
+    const DWORD error = move_into_place(temporary, path, replace);
+    if (error == ERROR_SUCCESS) return true;
     if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
       DeleteFileW(temporary.c_str());
       return false;
     }
-    const bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-    if (!busy || attempt == 50) return abandon(INVALID_HANDLE_VALUE, temporary, error);
-    Sleep(20);
+    // A folder in the target's place refuses with "access denied" too, and
+    // for good.
+    const DWORD target_attributes = GetFileAttributesW(path.c_str());
+    const bool folder = target_attributes != INVALID_FILE_ATTRIBUTES &&
+                        (target_attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool busy = !folder && (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION);
+    if (!busy || attempt == kBusyAttempts) return abandon(INVALID_HANDLE_VALUE, temporary, error);
+    Sleep(pause);
+    pause = std::min<DWORD>(pause * 2, 50);
   }
 }
 

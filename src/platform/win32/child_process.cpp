@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -237,31 +238,115 @@ Result<ToolOutput, std::string> run_held_program(HeldProgram& program,
   return output;
 }
 
+namespace {
+
+class Win32ChildOutput final : public ChildOutput {
+ public:
+  explicit Win32ChildOutput(OwnedHandle file) : file_(std::move(file)) {}
+  HANDLE get() const { return file_.get(); }
+
+ private:
+  OwnedHandle file_;
+};
+
+// Append-only, and shared with everyone: the log may be read, rotated or
+// removed while the child writes to it. Not inheritable: the child gets
+// inheritable copies of its own, only while it is being started.
+Result<std::unique_ptr<Win32ChildOutput>, std::string> open_for_appending(
+    const std::filesystem::path& path) {
+  OwnedHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return fail(last_error_text());
+  return std::make_unique<Win32ChildOutput>(std::move(file));
+}
+
+Result<void, std::string> write_all(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return fail(last_error_text());
+    if (written == 0) return fail(win32::system_error_text(ERROR_WRITE_FAULT));
+    bytes.remove_prefix(written);
+  }
+  return {};
+}
+
+// An inheritable copy of `file` for one child.
+Result<OwnedHandle, std::string> inheritable_copy(HANDLE file) {
+  OwnedHandle copy;
+  if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), copy.receive(), 0, TRUE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return fail(last_error_text());
+  }
+  return copy;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<ChildOutput>, std::string> start_child_output(
+    const std::filesystem::path& path, std::string_view first_line) {
+  const auto create = [&path] {
+    return OwnedHandle(CreateFileW(path.c_str(), GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  };
+  // Emptied in place: readers that share writing (ours, most log viewers)
+  // keep reading, and see the new start.
+  OwnedHandle fresh = create();
+  if (!fresh.valid()) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION) return fail(win32::system_error_text(error));
+    // Held by a reader that shares delete but not writing. The old file
+    // cannot be replaced while it is open (Windows refuses that whatever
+    // the sharing), but it can be moved aside and deleted: it goes once the
+    // reader lets go, and the name is free for the new log at once.
+    const std::filesystem::path aside =
+        path.parent_path() /
+        (L"." + path.filename().native() + L".old-" + std::to_wstring(GetCurrentProcessId()) +
+         L"-" + std::to_wstring(GetTickCount64()));
+    if (!MoveFileExW(path.c_str(), aside.c_str(), 0)) {
+      return fail(win32::system_error_text(GetLastError()));
+    }
+    DeleteFileW(aside.c_str());
+    fresh = create();
+    if (!fresh.valid()) return fail(last_error_text());
+  }
+  if (auto written = write_all(fresh.get(), first_line); !written) {
+    return fail(std::move(written).error());
+  }
+  fresh.reset();
+  auto output = open_for_appending(path);
+  if (!output) return fail(std::move(output).error());
+  return std::unique_ptr<ChildOutput>(std::move(*output));
+}
+
 Result<std::unique_ptr<ChildProcess>, std::string> spawn_child(HeldProgram& program,
-                                                               const ChildSpec& spec) {
+                                                               const ChildSpec& spec,
+                                                               ChildOutput& output) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   OwnedHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!input.valid()) return fail(last_error_text());
-  // Append-only, and shared with everyone: the log may be read, rotated or
-  // removed while the child writes to it.
-  OwnedHandle output(CreateFileW(spec.output_file.c_str(), FILE_APPEND_DATA,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 &inheritable, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!output.valid()) return fail(last_error_text());
-  // A separate handle for standard error: the inherited-handle list must not
-  // name one handle twice.
-  OwnedHandle error;
-  if (!DuplicateHandle(GetCurrentProcess(), output.get(), GetCurrentProcess(), error.receive(), 0,
-                       TRUE, DUPLICATE_SAME_ACCESS)) {
-    return fail(last_error_text());
-  }
+  // Two handles: the inherited-handle list must not name one handle twice.
+  const HANDLE file = static_cast<Win32ChildOutput&>(output).get();
+  auto standard_output = inheritable_copy(file);
+  if (!standard_output) return fail(std::move(standard_output).error());
+  auto standard_error = inheritable_copy(file);
+  if (!standard_error) return fail(std::move(standard_error).error());
 
   // No job object: the child keeps running when this process ends.
   auto started = start_process(program.path(), spec.args, spec.working_dir,
-                               {input.get(), output.get(), error.get()});
+                               {input.get(), standard_output->get(), standard_error->get()});
   if (!started) return fail(std::move(started).error());
   return std::unique_ptr<ChildProcess>(std::make_unique<Win32ChildProcess>(std::move(*started)));
+}
+
+Result<std::unique_ptr<ChildProcess>, std::string> spawn_child(HeldProgram& program,
+                                                               const ChildSpec& spec) {
+  auto output = open_for_appending(spec.output_file);
+  if (!output) return fail(std::move(output).error());
+  return spawn_child(program, spec, **output);
 }
 
 }  // namespace sorvanelle::platform
