@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/path_text.h"
 #include "base/utf8.h"
 #include "base/white_space.h"
 #include "platform/http_client.h"
@@ -16,6 +17,9 @@ namespace {
 constexpr std::chrono::milliseconds kRequestDeadline{8'000};
 constexpr unsigned kTries = 3;
 constexpr std::string_view kSystemRoute = "system-route";
+// The route listing answers within seconds; a WMI provider that hangs must
+// not keep the check from answering.
+constexpr std::chrono::milliseconds kTunDiagnosticsLimit{30'000};
 
 // powershell.exe is not in the system folder itself but in this subfolder of
 // it; the runner only ever starts programs below the system folder.
@@ -154,6 +158,19 @@ ExternalIpCheck check_external_route(App& app, CoreRuntimeState& state) {
   return check;
 }
 
+platform::ToolRunOptions tun_diagnostics_run() {
+  // PowerShell loads Get-NetRoute from the first module folder that has it,
+  // and the user's own Documents folder comes first by default: anyone who
+  // can write there would run code in our elevated process. Only the
+  // system's own module folder is searched.
+  const std::filesystem::path modules =
+      platform::system_tool_dir() / "WindowsPowerShell" / "v1.0" / "Modules";
+  platform::ToolRunOptions options;
+  options.environment = {{"PSModulePath", path_text(modules)}};
+  options.limit = kTunDiagnosticsLimit;
+  return options;
+}
+
 std::string_view tun_diagnostics_script() {
   return kTunDiagnosticsScript;
 }
@@ -163,7 +180,7 @@ std::string collect_tun_diagnostics(App& app) {
   const std::vector<std::string> args = {"-NoProfile",       "-NonInteractive",
                                          "-ExecutionPolicy", "Bypass",
                                          "-Command",         std::string(kTunDiagnosticsScript)};
-  auto output = app.tools->run(kPowerShell, args);
+  auto output = app.tools->run(kPowerShell, args, tun_diagnostics_run());
   if (!output) return std::string(kTunDiagnosticsFailure) + output.error();
   if (output->exit_code != 0) {
     std::string reason = output_text(output->standard_error);

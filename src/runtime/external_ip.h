@@ -13,6 +13,7 @@
 
 #include "base/json_record.h"
 #include "base/result.h"
+#include "platform/tool_runner.h"
 #include "runtime/core_runtime_state.h"
 #include "settings/app.h"
 
@@ -68,6 +69,10 @@ ExternalIpCheck check_external_route(App& app, CoreRuntimeState& state);
 // The PowerShell script that lists the IPv4 routes a TUN core should own and
 // the addresses of its interface.
 std::string_view tun_diagnostics_script();
+
+// How PowerShell runs it: a module path of the system's own module folder
+// only, and a time limit.
+platform::ToolRunOptions tun_diagnostics_run();
 
 // The script's output, or why there is none.
 std::string collect_tun_diagnostics(App& app);

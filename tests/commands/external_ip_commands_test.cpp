@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,8 +14,11 @@
 #include <asio/ip/tcp.hpp>
 #include <nlohmann/json.hpp>
 
+#include "base/path_text.h"
+#include "platform/tool_runner.h"
 #include "runtime/external_ip.h"
 #include "support/command_harness.h"
+#include "support/fake_tools.h"
 #include "support/held_core.h"
 #include "support/loopback_http_server.h"
 
@@ -322,6 +326,72 @@ TEST(TunDiagnostics, OutcomesOfThePowerShellRun) {
     EXPECT_EQ(collect_tun_diagnostics(h.app), c.expected);
     ASSERT_EQ(h.tools.calls().size(), 1u);
     EXPECT_EQ(h.tools.calls()[0].name, kPowerShellName);
+  }
+}
+
+// Sets a variable of this process's environment for one scope, and puts the
+// old value back after.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    set(value);
+  }
+  ~ScopedVariable() { set(old_); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  void set(const std::optional<std::string>& value) {
+#ifdef _WIN32
+    _putenv_s(name_, value ? value->c_str() : "");  // empty removes it
+#else
+    if (value) {
+      ::setenv(name_, value->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+#endif
+  }
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// PowerShell autoloads Get-NetRoute from the first module folder that has
+// it; the user's writable Documents folder must never be among them.
+TEST(TunDiagnostics, PowerShellSeesOnlyTheSystemsModuleFolder) {
+  const std::string system_modules =
+      path_text(platform::system_tool_dir() / "WindowsPowerShell" / "v1.0" / "Modules");
+  {
+    SCOPED_TRACE("the run asks for it, without a profile and with a bound");
+    CommandHarness h;
+    (void)collect_tun_diagnostics(h.app);
+    const auto calls = h.tools.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_FALSE(calls[0].args.empty());
+    EXPECT_EQ(calls[0].args[0], "-NoProfile");
+    EXPECT_EQ(calls[0].options.environment,
+              (std::vector<std::pair<std::string, std::string>>{{"PSModulePath", system_modules}}));
+    EXPECT_EQ(calls[0].options.limit, std::chrono::seconds(30));
+  }
+  // What a real program started that way finds in its environment, whatever
+  // this process had.
+  const struct {
+    const char* name;
+    std::optional<std::string> ours;
+  } rows[] = {
+      {"no module path of our own", std::nullopt},
+      {"the user's Documents folder first",
+       "C:\\Users\\someone\\Documents\\WindowsPowerShell\\Modules;" + system_modules},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ScopedVariable variable("PSModulePath", row.ours);
+    test::FakeTools tools;
+    auto ran = tools.runner()->run("powershell", {"-NoProfile"}, tun_diagnostics_run());
+    ASSERT_TRUE(ran) << ran.error();
+    EXPECT_EQ(tools.module_paths_of("powershell"),
+              (std::vector<std::optional<std::string>>{system_modules}));
   }
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_paths.h"
@@ -87,6 +89,32 @@ TEST(RunProgram, ArgumentWithNulIsRefused) {
   auto output = run_program(echo_args(), {"before", std::string("cut\0here", 8), "after"});
   ASSERT_FALSE(output);
   EXPECT_FALSE(output.error().empty());
+}
+
+// A tool that hangs is ended at its limit, so its caller gets an answer.
+TEST(RunProgram, AProgramPastItsLimitIsEndedAndNamed) {
+  ToolRunOptions options;
+  options.limit = std::chrono::milliseconds(1500);
+  auto output = run_program(echo_args(), {"--sleep-ms=60000"}, options);
+  ASSERT_FALSE(output);
+  EXPECT_EQ(output.error(), "did not finish within 1.5 s");
+  // Within its limit, the same program answers as before.
+  options.limit = std::chrono::seconds(60);
+  auto quick = run_program(echo_args(), {"--sleep-ms=10"}, options);
+  ASSERT_TRUE(quick) << quick.error();
+  EXPECT_EQ(quick->exit_code, 0u);
+}
+
+TEST(RunProgram, AVariableThatCannotBePassedIsRefused) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"", "no name"}, {"A=B", "equals sign in the name"}, {"NAME", std::string("cut\0here", 8)}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.first);
+    ToolRunOptions options;
+    options.environment = {row};
+    auto output = run_program(echo_args(), {}, options);
+    EXPECT_FALSE(output);
+  }
 }
 
 TEST(ToolRunner, RunsByNameFromItsFolder) {

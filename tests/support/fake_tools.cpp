@@ -153,6 +153,21 @@ std::vector<ToolCall> FakeTools::calls_of(std::string_view tool) const {
   return found;
 }
 
+std::vector<std::optional<std::string>> FakeTools::module_paths_of(std::string_view tool) const {
+  std::vector<std::optional<std::string>> paths;
+  auto bytes = platform::read_file(folder() / "tools-log.jsonl");
+  if (!bytes) return paths;
+  std::istringstream lines(*bytes);
+  for (std::string line; std::getline(lines, line);) {
+    const Json record = Json::parse(line, nullptr, false);
+    if (!record.is_object() || record.value("tool", "") != tool) continue;
+    const Json path = record.value("PSModulePath", Json());
+    paths.push_back(path.is_string() ? std::optional<std::string>(path.get<std::string>())
+                                     : std::nullopt);
+  }
+  return paths;
+}
+
 FirewallState FakeTools::firewall() const {
   const Json json = read_json(folder() / "netsh-state.json");
   FirewallState state;

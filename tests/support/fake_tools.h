@@ -4,8 +4,9 @@
 // code under test that runs them through platform::make_tool_runner(folder()).
 //
 // Files in the folder (the fakes' source is tests/stand_ins/tools):
-// - tools-log.jsonl: one line per run, {"tool":"netsh","args":[...]}, the
-//   arguments exactly as the program received them.
+// - tools-log.jsonl: one line per run, {"tool":"netsh","args":[...],
+//   "PSModulePath":...}, the arguments exactly as the program received them
+//   and that variable of its environment (null when unset).
 // - tools-script.json: {"<tool>": rule or [rules]}, a rule being
 //   {"args": [leading arguments], "stdout": "...", "stderr": "...", "exit": N,
 //    "kill": bool, "hold": bool}, every key optional. The first rule whose
@@ -102,6 +103,9 @@ class FakeTools {
 
   std::vector<ToolCall> calls() const;
   std::vector<ToolCall> calls_of(std::string_view tool) const;
+  // The PSModulePath each run of `tool` saw in its environment, in run order;
+  // nullopt for a run where it was not set.
+  std::vector<std::optional<std::string>> module_paths_of(std::string_view tool) const;
 
   FirewallState firewall() const;
   void set_firewall(const FirewallState& state);

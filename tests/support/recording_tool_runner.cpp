@@ -18,8 +18,9 @@ std::string RecordedToolCall::line() const {
 }
 
 Result<platform::ToolOutput, std::string> RecordingToolRunner::run(
-    std::string_view name, const std::vector<std::string>& args) {
-  RecordedToolCall call{std::string(name), args};
+    std::string_view name, const std::vector<std::string>& args,
+    const platform::ToolRunOptions& options) {
+  RecordedToolCall call{std::string(name), args, options};
   Reply reply;
   {
     std::lock_guard<std::mutex> guard(mutex_);

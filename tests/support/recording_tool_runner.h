@@ -14,6 +14,7 @@ namespace sorvanelle::test {
 struct RecordedToolCall {
   std::string name;
   std::vector<std::string> args;
+  platform::ToolRunOptions options = {};
 
   // "netsh advfirewall show allprofiles": the name and the arguments, an
   // argument that is empty or holds a blank, a tab or a quote shown in quotes.
@@ -24,8 +25,10 @@ class RecordingToolRunner final : public platform::ToolRunner {
  public:
   using Reply = std::function<Result<platform::ToolOutput, std::string>(const RecordedToolCall&)>;
 
+  using platform::ToolRunner::run;
   Result<platform::ToolOutput, std::string> run(std::string_view name,
-                                                const std::vector<std::string>& args) override;
+                                                const std::vector<std::string>& args,
+                                                const platform::ToolRunOptions& options) override;
 
   // Answers every later call; called without the runner's lock held.
   void reply_with(Reply reply);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ namespace sorvanelle::fake_tools {
 // The running program's own file, found by the OS rather than from argv[0].
 std::filesystem::path own_program();
 std::uint32_t own_process_id();
+
+// A variable of this process's environment as UTF-8; nullopt when unset.
+std::optional<std::string> environment_variable(const char* name);
 
 // `tool` as a file name in the tools folder (".exe" added on Windows).
 std::string program_file_name(std::string_view tool);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -22,6 +23,12 @@ std::filesystem::path own_program() {
 
 std::uint32_t own_process_id() {
   return static_cast<std::uint32_t>(::getpid());
+}
+
+std::optional<std::string> environment_variable(const char* name) {
+  const char* value = ::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
 }
 
 std::string program_file_name(std::string_view tool) {

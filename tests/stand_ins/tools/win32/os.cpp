@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <stdexcept>
 
 #include "base/utf8.h"
@@ -31,6 +32,16 @@ std::filesystem::path own_program() {
 
 std::uint32_t own_process_id() {
   return GetCurrentProcessId();
+}
+
+std::optional<std::string> environment_variable(const char* name) {
+  const std::wstring wide_name(name, name + std::strlen(name));
+  const DWORD size = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring value(size, L'\0');
+  const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), value.data(), size);
+  value.resize(length);
+  return utf16_to_utf8(std::u16string(value.begin(), value.end()));
 }
 
 std::string program_file_name(std::string_view tool) {
