@@ -3,14 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include "app/app_hooks.h"
 #include "base/path_text.h"
 #include "config_builder/prepare_core_config.h"
+#include "core/core_paths.h"
+#include "platform/read_file.h"
 #include "runtime/app_status.h"
 #include "runtime/core_runtime.h"
 #include "runtime/proxy_backup_file.h"
+#include "runtime/runtime_log.h"
 #include "runtime/system_proxy.h"
 #include "support/command_harness.h"
 #include "support/held_core.h"
@@ -131,6 +136,42 @@ TEST_F(Connection, TunModeLeavesTheSystemProxyAlone) {
   EXPECT_TRUE(status.core.tun.available);
   ASSERT_TRUE(stop_runtime(h.app, h.state));
   EXPECT_EQ(h.registry.values(key), before);
+}
+
+// The log of the last run may be open in our own log reader when the next
+// start comes: the start goes ahead and the log begins afresh with its line.
+TEST_F(Connection, AStartWhileOurReaderHoldsTheOldLogStartsItAfresh) {
+  prepare("tun");
+  auto log = runtime_log_path(h.app);
+  ASSERT_TRUE(log) << log.error();
+  test::write_whole_file(*log, std::string(100 * 1024, 'o') + "\nprevious run\n");
+  std::optional<Result<CoreRuntimeStatus, RuntimeError>> started;
+  auto read = platform::read_file_pieces(*log, [&](std::string_view) {
+    if (!started) started = start_core(h.app, h.state, {"tun", "nl-1"});
+    return true;
+  });
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_TRUE(started && *started) << (started ? runtime_error_text(started->error()) : "no start");
+  const RuntimeLogSnapshot snapshot = read_runtime_log(h.app, 1000);
+  ASSERT_TRUE(snapshot.exists);
+  ASSERT_FALSE(snapshot.lines.empty());
+  EXPECT_EQ(snapshot.lines.front(), "SorvanelleVPN starting mihomo mode=tun host_id=nl-1 config=" +
+                                        path_text(h.app_data_dir() / "core" / "mihomo-tun.yaml"));
+  for (const auto& line : snapshot.lines) EXPECT_NE(line, "previous run");
+  ASSERT_TRUE(stop_runtime(h.app, h.state));
+}
+
+TEST_F(Connection, ALogThatCannotBeStartedFailsTheStartWithItsText) {
+  prepare("tun");
+  auto log = runtime_log_path(h.app);
+  ASSERT_TRUE(log) << log.error();
+  fs::create_directory(*log);
+  auto status = start_core(h.app, h.state, {"tun", "nl-1"});
+  ASSERT_FALSE(status);
+  const std::string text = runtime_error_text(status.error());
+  EXPECT_EQ(text.rfind("failed to log: ", 0), 0u) << text;
+  EXPECT_GT(text.size(), std::string("failed to log: ").size()) << text;
+  EXPECT_FALSE(h.state.running);
 }
 
 TEST_F(Connection, AStaleOwnProxyWithoutBackupDoesNotSurviveAStartStopCycle) {
