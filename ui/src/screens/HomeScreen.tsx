@@ -133,7 +133,7 @@ export function HomeScreen(p: HomeProps) {
       {!p.subscription && p.loading && <p class="hint" aria-busy="true">{texts.loading}</p>}
 
       {p.subscription && (
-        <AccountCard account={p.subscription.subscription} language={p.language} texts={texts} onSupport={p.onSupport} />
+        <AccountCard account={p.subscription.subscription} language={p.language} texts={texts} onSupport={p.onSupport} compact />
       )}
 
       {p.subscription && (
