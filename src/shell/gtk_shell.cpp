@@ -10,12 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_hooks.h"
+#include "app/page_bridge.h"
 #include "app/tray_menu.h"
+#include "app/window_operations.h"
 #include "build_settings.h"
-#include "shell/page_bridge.h"
 #include "shell/tray_images.h"
 #include "shell/tray_indicator.h"
-#include "shell/window_operations.h"
 
 namespace sorvanelle::shell {
 namespace {
@@ -45,7 +45,7 @@ struct PendingReply {
 
 }  // namespace
 
-struct GtkShell::Parts : WindowControl {
+struct GtkShell::Parts : app::WindowControl {
   GtkShell* owner = nullptr;
   const app::AppContext* context = nullptr;
   DispatchContext* dispatch = nullptr;
@@ -83,8 +83,8 @@ struct GtkShell::Parts : WindowControl {
   }
 
   // WindowControl: the window operations the page may call.
-  WindowState state() override {
-    WindowState s;
+  app::WindowState state() override {
+    app::WindowState s;
     if (window == nullptr) return s;
     GtkWindow* w = GTK_WINDOW(window);
     GdkWindow* surface = gtk_widget_get_window(window);
@@ -225,11 +225,16 @@ struct GtkShell::Parts : WindowControl {
   void answer(PendingReply* pending, bool ok, const std::string& text) {
     note({{"event", "reply"}, {"command", pending->command}, {"ok", ok}, {"text", text}});
     if (ok) {
-      JSCValue* value = jsc_value_new_string(pending->js, text.c_str());
+      // With its length: the text reaches the page whole.
+      GBytes* bytes = g_bytes_new(text.data(), text.size());
+      JSCValue* value = jsc_value_new_string_from_bytes(pending->js, bytes);
+      g_bytes_unref(bytes);
       webkit_script_message_reply_return_value(pending->reply, value);
       g_object_unref(value);
     } else {
-      webkit_script_message_reply_return_error_message(pending->reply, text.c_str());
+      // WebKit takes an error only as NUL-terminated text.
+      const std::string whole = app::without_nul(text);
+      webkit_script_message_reply_return_error_message(pending->reply, whole.c_str());
     }
     webkit_script_message_reply_unref(pending->reply);
     g_object_unref(pending->js);
@@ -248,7 +253,7 @@ struct GtkShell::Parts : WindowControl {
     char* raw = jsc_value_to_string(value);
     const std::string text = raw != nullptr ? raw : "";
     g_free(raw);
-    const auto message = read_page_message(text);
+    const auto message = app::read_page_message(text);
     if (message) pending->command = message->command;
 
     // The web view does not say which frame posted; the policy above keeps
@@ -270,7 +275,7 @@ struct GtkShell::Parts : WindowControl {
     }
 
     const std::thread::id loop_thread = parts->loop_thread;
-    PageReply on_answer = [parts, pending, loop_thread](bool ok, std::string answer_text) {
+    app::PageReply on_answer = [parts, pending, loop_thread](bool ok, std::string answer_text) {
       if (std::this_thread::get_id() == loop_thread) {
         parts->answer(pending, ok, answer_text);
         return;
@@ -279,8 +284,8 @@ struct GtkShell::Parts : WindowControl {
         parts->answer(pending, ok, answer_text);
       });
     };
-    BridgeTargets targets{*parts->context, *parts, *parts->dispatch, parts->updater};
-    handle_page_message(targets, text, origin, std::move(on_answer));
+    app::BridgeTargets targets{*parts->context, *parts, *parts->dispatch, parts->updater};
+    app::handle_page_message(targets, text, origin, std::move(on_answer));
     return TRUE;
   }
 
@@ -328,10 +333,10 @@ Result<std::unique_ptr<GtkShell>, std::string> GtkShell::create(ShellSetup setup
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   const std::string signal =
-      std::string("script-message-with-reply-received::") + kMessageHandlerName;
+      std::string("script-message-with-reply-received::") + app::kMessageHandlerName;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(Parts::on_script_message), &parts);
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(
-          content, kMessageHandlerName, nullptr)) {
+          content, app::kMessageHandlerName, nullptr)) {
     g_object_unref(content);
     return fail(std::string("cannot open the page's command channel"));
   }
@@ -479,7 +484,7 @@ Result<void, std::string> GtkShell::hide_window(std::string_view label) {
 
 Result<void, std::string> GtkShell::emit_to_page(std::string_view event) {
   if (parts_->view == nullptr) return fail(std::string("the page is gone"));
-  const std::string script = page_event_script(event);
+  const std::string script = app::page_event_script(event);
   webkit_web_view_evaluate_javascript(parts_->view, script.c_str(),
                                       static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
                                       nullptr, nullptr);

@@ -39,19 +39,13 @@ updater::InstallTarget running_program_target() {
   return target;
 }
 
-std::optional<std::string_view> updater_operation_of(std::string_view command) {
-  if (!command.starts_with(kUpdaterPrefix)) return std::nullopt;
-  return command.substr(kUpdaterPrefix.size());
-}
-
 UpdaterOperations::UpdaterOperations(UpdaterSetup setup)
     : config_(updater::updater_config_from_settings(setup.settings, setup.current_version,
                                                     std::move(setup.target))),
       client_(std::move(setup.client)),
       restart_(std::move(setup.restart)) {}
 
-void UpdaterOperations::start(AsyncRuntime& runtime, std::string operation,
-                              std::function<void(bool ok, std::string text)> reply) {
+void UpdaterOperations::start(AsyncRuntime& runtime, std::string operation, app::PageReply reply) {
   // The blocking pool, not a task worker: a package download may take
   // minutes and must not hold back the page's task commands.
   (void)runtime.spawn_blocking([this, operation = std::move(operation), reply = std::move(reply)] {

@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/page_bridge.h"
 #include "base/result.h"
 #include "commands/async_runtime.h"
 #include "platform/http_client.h"
@@ -61,10 +62,7 @@ struct UpdaterSetup {
 // The path is taken now, while the file is still the running one.
 updater::InstallTarget running_program_target();
 
-// The operation of a "plugin:updater|<operation>" name; nothing for any other.
-std::optional<std::string_view> updater_operation_of(std::string_view command);
-
-class UpdaterOperations {
+class UpdaterOperations final : public app::PageUpdater {
  public:
   // The settings are read here once; when they cannot be used, every
   // operation answers why.
@@ -76,8 +74,7 @@ class UpdaterOperations {
   // blocking pool and calls `reply` once from there with compact JSON or the
   // error text; after a successful install, the restart hook follows the
   // reply. The caller has checked the page's grant.
-  void start(AsyncRuntime& runtime, std::string operation,
-             std::function<void(bool ok, std::string text)> reply);
+  void start(AsyncRuntime& runtime, std::string operation, app::PageReply reply) override;
 
  private:
   using Answer = Result<nlohmann::ordered_json, UpdaterOperationError>;

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/page_bridge.h"
+#include "app/page_bridge.h"
 #include "shell/test_hooks.h"
 #include "support/command_harness.h"
 #include "support/test_paths.h"
@@ -77,9 +77,9 @@ class ReplyWaiter {
 };
 
 // The window is never touched by the updater operations.
-class IdleWindow : public WindowControl {
+class IdleWindow : public app::WindowControl {
  public:
-  WindowState state() override { return {}; }
+  app::WindowState state() override { return {}; }
   void show() override {}
   void close() override {}
   void minimize() override {}
@@ -249,8 +249,8 @@ TEST_F(UpdaterOperationsTest, ThePageReachesTheOperationsOnlyUnderItsGrant) {
   sorvanelle::test::CommandHarness harness;
   const auto send = [&](std::string_view text, app::Origin origin) {
     ReplyWaiter waiter;
-    BridgeTargets targets{context, window, harness.context, operations_.get()};
-    handle_page_message(targets, text, origin, waiter.callback());
+    app::BridgeTargets targets{context, window, harness.context, operations_.get()};
+    app::handle_page_message(targets, text, origin, waiter.callback());
     return waiter.wait();
   };
 

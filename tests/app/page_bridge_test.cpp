@@ -1,10 +1,10 @@
-#include "shell/page_bridge.h"
+#include "app/page_bridge.h"
 
 #include <gtest/gtest.h>
 
 #include "support/command_harness.h"
 
-namespace sorvanelle::shell {
+namespace sorvanelle::app {
 namespace {
 
 class RecordingWindow : public WindowControl {
@@ -36,7 +36,7 @@ struct Reply {
 
 class PageBridge : public ::testing::Test {
  protected:
-  Reply send(std::string_view text, app::Origin origin = app::Origin::Local) {
+  Reply send(std::string_view text, Origin origin = Origin::Local) {
     auto reply = std::make_shared<Reply>();
     BridgeTargets targets{context, window, harness.context};
     handle_page_message(targets, text, origin, [reply](bool ok, std::string answer) {
@@ -48,7 +48,7 @@ class PageBridge : public ::testing::Test {
     return *reply;
   }
 
-  app::AppContext context = app::build_app_context();
+  AppContext context = build_app_context();
   RecordingWindow window;
   test::CommandHarness harness;
 };
@@ -56,70 +56,60 @@ class PageBridge : public ::testing::Test {
 TEST_F(PageBridge, ShellOperationsAnswerByTheGrant) {
   struct Case {
     const char* message;
-    app::Origin origin;
+    Origin origin;
     bool ok;
     const char* text;
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {R"({"command":"plugin:window|show"})", app::Origin::Local, true, "null", {"show"}},
-      {R"({"command":"plugin:window|show","args":null})",
-       app::Origin::Local,
-       true,
-       "null",
-       {"show"}},
-      {R"({"command":"plugin:window|close"})", app::Origin::Local, true, "null", {"close"}},
-      {R"({"command":"plugin:window|minimize"})", app::Origin::Local, true, "null", {"minimize"}},
+      {R"({"command":"plugin:window|show"})", Origin::Local, true, "null", {"show"}},
+      {R"({"command":"plugin:window|show","args":null})", Origin::Local, true, "null", {"show"}},
+      {R"({"command":"plugin:window|close"})", Origin::Local, true, "null", {"close"}},
+      {R"({"command":"plugin:window|minimize"})", Origin::Local, true, "null", {"minimize"}},
       {R"({"command":"plugin:window|set_size","args":{"width":500,"height":600}})",
-       app::Origin::Local,
+       Origin::Local,
        true,
        "null",
        {"set_size 500x600"}},
-      {R"({"command":"plugin:window|title"})", app::Origin::Local, true, "\"SorvanelleVPN\"", {}},
+      {R"({"command":"plugin:window|title"})", Origin::Local, true, "\"SorvanelleVPN\"", {}},
       {R"({"command":"plugin:window|inner_size"})",
-       app::Origin::Local,
+       Origin::Local,
        true,
        R"({"width":480,"height":580})",
        {}},
-      {R"({"command":"plugin:app|version"})", app::Origin::Local, true, "\"1.1.9\"", {}},
-      // A remote page reaches nothing, not even what the grant lists.
-      {R"({"command":"plugin:window|show"})",
-       app::Origin::Remote,
-       false,
-       "plugin:window|show is not allowed for this page",
-       {}},
+      {R"({"command":"plugin:app|version"})", Origin::Local, true, "\"1.1.9\"", {}},
       {R"({"command":"plugin:window|set_title","args":{"title":"x"}})",
-       app::Origin::Local,
+       Origin::Local,
        false,
        "plugin:window|set_title is not allowed for this page",
        {}},
       {R"({"command":"plugin:window|hide"})",
-       app::Origin::Local,
+       Origin::Local,
        false,
        "plugin:window|hide is not allowed for this page",
        {}},
       {R"({"command":"plugin:window|start_dragging"})",
-       app::Origin::Local,
+       Origin::Local,
        false,
        "plugin:window|start_dragging is not allowed for this page",
        {}},
       {R"({"command":"plugin:window"})",
-       app::Origin::Local,
+       Origin::Local,
        false,
        "plugin:window is not allowed for this page",
        {}},
       {R"({"command":"plugin:updater|check"})",
-       app::Origin::Local,
+       Origin::Local,
        false,
        "plugin:updater|check is not available in this program",
        {}},
       {R"({"command":"plugin:window|set_size","args":{"width":0,"height":600}})",
-       app::Origin::Local,
+       Origin::Local,
        false,
        "invalid args for plugin:window|set_size: `width` must be a whole number from 1 to 16384",
        {}},
       {R"({"command":"plugin:window|set_size","args":{"width":480}})",
-       app::Origin::Local,
+       Origin::Local,
        false,
        "invalid args for plugin:window|set_size: missing `height`",
        {}},
@@ -152,6 +142,35 @@ TEST_F(PageBridge, CommandsGoToTheDispatcherAndFailuresArriveAsPlainText) {
 
   // Commands are not shell operations: the window is never touched.
   EXPECT_TRUE(window.calls.empty());
+}
+
+TEST_F(PageBridge, NothingRunsForASenderThatIsNotOurPage) {
+  // Shell operations and the application's commands alike: a page the web
+  // view was led to reaches neither, not even what the grant lists.
+  const char* const messages[] = {
+      R"({"command":"plugin:window|show"})",
+      R"({"command":"plugin:app|version"})",
+      R"({"command":"is_autostart_launch"})",
+      R"({"command":"save_settings","args":{"settings":{"language":"en"}}})",
+      R"({"command":"no_such_command"})",
+  };
+  for (const char* message : messages) {
+    SCOPED_TRACE(message);
+    const Reply reply = send(message, Origin::Remote);
+    EXPECT_EQ(reply.count, 1);
+    EXPECT_FALSE(reply.ok);
+    const std::string command = read_page_message(message)->command;
+    EXPECT_EQ(reply.text, command + " is not allowed for this page");
+  }
+  EXPECT_TRUE(window.calls.empty());
+  EXPECT_FALSE(std::filesystem::exists(harness.settings_path()));
+  // The same save from our own page does write.
+  EXPECT_TRUE(send(R"({"command":"save_settings","args":{"settings":{"language":"en"}}})").ok);
+  EXPECT_TRUE(std::filesystem::exists(harness.settings_path()));
+
+  const Reply garbage = send("not json", Origin::Remote);
+  EXPECT_FALSE(garbage.ok);
+  EXPECT_EQ(garbage.text, "this message is not allowed for this page");
 }
 
 TEST_F(PageBridge, MalformedMessagesAreAnsweredNotDropped) {
@@ -190,9 +209,18 @@ TEST(PageEventScript, NamesTheEventAsAJavaScriptString) {
 
 TEST(FailureText, UnquotesTheDispatchersStringAndKeepsAnythingElse) {
   EXPECT_EQ(failure_text(R"("Command x not found")"), "Command x not found");
+  // A NUL inside the text is kept, and so is everything after it.
+  EXPECT_EQ(failure_text(R"("bad \u0000 tail")"), std::string("bad \0 tail", 10));
   EXPECT_EQ(failure_text(R"("say \"hi\"")"), "say \"hi\"");
   EXPECT_EQ(failure_text("{\"a\":1}"), "{\"a\":1}");
 }
 
+TEST(WithoutNul, ShowsEachNulAndKeepsWhatFollows) {
+  EXPECT_EQ(without_nul(std::string("a\0b\0", 4)),
+            "a\xE2\x90\x80"
+            "b\xE2\x90\x80");
+  EXPECT_EQ(without_nul("plain"), "plain");
+}
+
 }  // namespace
-}  // namespace sorvanelle::shell
+}  // namespace sorvanelle::app

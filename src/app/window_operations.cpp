@@ -1,6 +1,6 @@
-#include "shell/window_operations.h"
+#include "app/window_operations.h"
 
-namespace sorvanelle::shell {
+namespace sorvanelle::app {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -78,7 +78,7 @@ OperationResult window_operation(std::string_view name, WindowControl& window,
   return window_query(name, window);
 }
 
-OperationResult app_operation(std::string_view name, const app::AppContext& context) {
+OperationResult app_operation(std::string_view name, const AppContext& context) {
   if (name == "name") return Json(context.identity.product_name);
   if (name == "version") return Json(context.identity.version);
   if (name == "identifier") return Json(context.identity.identifier);
@@ -103,11 +103,13 @@ bool is_shell_operation(std::string_view command) {
   return command.starts_with("plugin:");
 }
 
-Result<nlohmann::ordered_json, ShellOperationError> run_shell_operation(
-    const app::AppContext& context, WindowControl& window, std::string_view command,
-    app::Origin origin, const JsonValue& args) {
+Result<nlohmann::ordered_json, ShellOperationError> run_shell_operation(const AppContext& context,
+                                                                        WindowControl& window,
+                                                                        std::string_view command,
+                                                                        Origin origin,
+                                                                        const JsonValue& args) {
   const std::string name(command);
-  if (!app::may_call(context.page_permissions, command, context.window.label, origin)) {
+  if (!may_call(context.page_permissions, command, context.window.label, origin)) {
     return fail(ShellOperationError{ShellOperationError::Kind::Refused, name, ""});
   }
   // may_call has checked the form "plugin:<family>|<operation>".
@@ -128,4 +130,4 @@ Result<nlohmann::ordered_json, ShellOperationError> run_shell_operation(
   return std::move(result).value();
 }
 
-}  // namespace sorvanelle::shell
+}  // namespace sorvanelle::app

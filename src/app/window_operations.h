@@ -14,7 +14,7 @@
 #include "base/json_value.h"
 #include "base/result.h"
 
-namespace sorvanelle::shell {
+namespace sorvanelle::app {
 
 struct WindowState {
   bool visible = false;
@@ -66,8 +66,10 @@ std::string shell_operation_error_text(const ShellOperationError& error);
 bool is_shell_operation(std::string_view command);
 
 // Checks the grant for the window "main" at `origin`, then runs the operation.
-Result<nlohmann::ordered_json, ShellOperationError> run_shell_operation(
-    const app::AppContext& context, WindowControl& window, std::string_view command,
-    app::Origin origin, const JsonValue& args);
+Result<nlohmann::ordered_json, ShellOperationError> run_shell_operation(const AppContext& context,
+                                                                        WindowControl& window,
+                                                                        std::string_view command,
+                                                                        Origin origin,
+                                                                        const JsonValue& args);
 
-}  // namespace sorvanelle::shell
+}  // namespace sorvanelle::app

@@ -1,11 +1,16 @@
-#include "shell/page_bridge.h"
+#include "app/page_bridge.h"
 
 #include <nlohmann/json.hpp>
 
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 
-namespace sorvanelle::shell {
+namespace sorvanelle::app {
+namespace {
+
+constexpr std::string_view kUpdaterPrefix = "plugin:updater|";
+
+}  // namespace
 
 Result<PageMessage, std::string> read_page_message(std::string_view text) {
   auto parsed = parse_json(text);
@@ -28,11 +33,26 @@ Result<PageMessage, std::string> read_page_message(std::string_view text) {
   return message;
 }
 
-void handle_page_message(BridgeTargets& targets, std::string_view text, app::Origin origin,
+std::optional<std::string_view> updater_operation_of(std::string_view command) {
+  if (!command.starts_with(kUpdaterPrefix)) return std::nullopt;
+  return command.substr(kUpdaterPrefix.size());
+}
+
+std::string refused_sender_text(std::string_view command) {
+  return std::string(command) + " is not allowed for this page";
+}
+
+void handle_page_message(BridgeTargets& targets, std::string_view text, Origin origin,
                          PageReply reply) {
   auto message = read_page_message(text);
   if (!message) {
-    reply(false, message.error());
+    reply(false, origin == Origin::Local ? message.error() : refused_sender_text("this message"));
+    return;
+  }
+  // Commands change the network, the settings and the logon task: a page the
+  // web view was led to, or a frame inside ours, reaches none of them.
+  if (origin != Origin::Local) {
+    reply(false, refused_sender_text(message->command));
     return;
   }
   if (is_shell_operation(message->command)) {
@@ -40,8 +60,8 @@ void handle_page_message(BridgeTargets& targets, std::string_view text, app::Ori
     // here as run_shell_operation would, before anything runs.
     if (const auto operation = updater_operation_of(message->command);
         operation && targets.updater != nullptr &&
-        app::may_call(targets.context.page_permissions, message->command,
-                      targets.context.window.label, origin)) {
+        may_call(targets.context.page_permissions, message->command, targets.context.window.label,
+                 origin)) {
       targets.updater->start(targets.dispatch.runtime, std::string(*operation), std::move(reply));
       return;
     }
@@ -72,6 +92,19 @@ std::string failure_text(const std::string& json) {
   return json;
 }
 
+std::string without_nul(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\0') {
+      out += "\xE2\x90\x80";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string page_event_script(std::string_view event) {
   // dump() escapes the name into a valid JavaScript string literal; a name
   // that is not UTF-8 is replaced rather than breaking the script.
@@ -81,4 +114,4 @@ std::string page_event_script(std::string_view event) {
          ", payload: null}}));";
 }
 
-}  // namespace sorvanelle::shell
+}  // namespace sorvanelle::app
