@@ -9,6 +9,9 @@ scripts/install-deps.sh
 npm ci --ignore-scripts --no-audit --no-fund --prefix tests/schema
 # The driven desktop tests run axe-core inside the window's page.
 npm ci --ignore-scripts --no-audit --no-fund --prefix tests/shell
+# The web-view library the Windows desktop program loads (its digest is
+# checked by the build).
+npm ci --ignore-scripts --no-audit --no-fund --prefix third_party/webview
 
 # The desktop program embeds the built page; its own tests run on Node.js.
 bash scripts/build-page.sh
@@ -21,6 +24,8 @@ ctest --preset linux
 cmake --preset windows
 cmake --build --preset windows
 ctest --preset windows
-# Leave no Wine services running behind us.
+# Leave no Wine services running behind us (the checkout's prefix and the
+# one of the programs with windows, cmake/wine-run-gui.sh).
 . cmake/wine-prefix.sh
 /usr/lib/wine/wineserver -k 2>/dev/null || true
+WINEPREFIX="$WINEPREFIX-gui" /usr/lib/wine/wineserver -k 2>/dev/null || true
