@@ -16,6 +16,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libgdk-pixbuf-2.0-dev
   libbrotli-dev brotli libsodium-dev minisign
   xvfb xauth dbus dbus-x11 webkit2gtk-driver
+  # The Windows installer of the desktop program (makensis).
+  nsis
 )
 # The schema check runs on Node.js; machines of this kind ship it, Debian's
 # packages are the fallback.

@@ -19,6 +19,7 @@
 #include "platform/paths.h"
 #include "platform/tool_runner.h"
 #include "platform/win32/wide_text.h"
+#include "shell/win32/program_cleanup.h"
 #include "shell/win32/test_seams.h"
 #include "shell/win32/user_message.h"
 #include "shell/win32/webview_library.h"
@@ -105,6 +106,8 @@ int run_app() {
   app::SystemServices services;
   if (seams.tools) services.tools = platform::make_tool_runner(*seams.tools);
   app::use_system_services(app, services);
+  // The logon task and the restarts start this program.
+  app.desktop_program = [] { return platform::executable_path(); };
   if (seams.app_data) {
     app.roaming_app_data_dir =
         [folder = *seams.app_data]() -> Result<std::filesystem::path, std::string> {
@@ -119,6 +122,13 @@ int run_app() {
   }
   app::RuntimeEffects effects(app);
   app.settings_effects = &effects;
+  if (is_cleanup_run(app)) {
+    const int cleaned = run_cleanup(app);
+    // As at the end of a run: the process ends here, without the static
+    // clean-up of a normal return.
+    std::fflush(nullptr);
+    std::_Exit(cleaned);
+  }
   CoreRuntimeState state;
   AsyncRuntime runtime;
   DispatchContext dispatch{app, state, runtime};

@@ -22,14 +22,13 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr wchar_t kWindowClass[] = L"SorvanelleVPNWindow";
-constexpr wchar_t kTrayClass[] = L"SorvanelleVPNTray";
 constexpr UINT kTrayCallback = WM_APP + 1;
 constexpr UINT kTrayIconId = 1;
 
 // The menu's command ids, in the menu's order.
 constexpr UINT kShowCommand = 1;
 constexpr UINT kToggleCommand = 2;
-constexpr UINT kExitCommand = 3;
+constexpr UINT kExitCommand = kTrayExitCommand;
 
 std::wstring wide(std::string_view text) {
   return platform::win32::to_wide(text);
@@ -386,7 +385,7 @@ Result<std::unique_ptr<Win32Shell>, CreateError> Win32Shell::create(ShellSetup s
   tray_class.cbSize = sizeof(tray_class);
   tray_class.lpfnWndProc = Parts::tray_procedure;
   tray_class.hInstance = parts.instance;
-  tray_class.lpszClassName = kTrayClass;
+  tray_class.lpszClassName = kTrayWindowClass;
   if (RegisterClassExW(&window_class) == 0 || RegisterClassExW(&tray_class) == 0) {
     return fail(CreateError{false, "cannot register the window classes"});
   }
@@ -405,8 +404,8 @@ Result<std::unique_ptr<Win32Shell>, CreateError> Win32Shell::create(ShellSetup s
 
   // The tray's window is a hidden top-level window, not a message-only one:
   // only top-level windows hear TaskbarCreated and the end of the session.
-  parts.tray_window = CreateWindowExW(0, kTrayClass, title.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
-                                      nullptr, parts.instance, &parts);
+  parts.tray_window = CreateWindowExW(0, kTrayWindowClass, title.c_str(), WS_POPUP, 0, 0, 0, 0,
+                                      nullptr, nullptr, parts.instance, &parts);
   if (parts.tray_window == nullptr) {
     return fail(CreateError{false, "cannot create the tray's window"});
   }

@@ -22,6 +22,11 @@
 
 namespace sorvanelle::shell::win32 {
 
+// The tray's hidden window (it hears the end of the session) and its Exit
+// item, for the uninstaller's clean-up run to find a running program.
+inline constexpr wchar_t kTrayWindowClass[] = L"SorvanelleVPNTray";
+inline constexpr unsigned kTrayExitCommand = 3;
+
 struct ShellSetup {
   const app::AppContext& context;
   DispatchContext& dispatch;
