@@ -2,12 +2,12 @@
 
 #include <windows.h>
 
-#include "commands/autostart.h"
 #include "runtime/core_runtime_state.h"
 #include "runtime/network_policy.h"
 #include "runtime/orphan_cores.h"
 #include "runtime/proxy_health.h"
 #include "shell/win32/win32_shell.h"
+#include "system/logon_task.h"
 
 namespace sorvanelle::shell::win32 {
 namespace {
