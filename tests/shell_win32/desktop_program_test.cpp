@@ -252,8 +252,16 @@ class DesktopProgram : public ::testing::Test {
           {{"request",
             {{"mode", "proxy"}, {"hostId", "nl-1"}, {"hostName", "NL"}, {"rawConfig", kLink}}}}}});
     ASSERT_EQ(prepared.status, 0) << prepared.text;
-    const Answer started = call({{"command", "start_core"},
-                                 {"args", {{"request", {{"mode", "proxy"}, {"hostId", "nl-1"}}}}}});
+    // The stand-in core binds the fixed ports; on a machine shared with other
+    // checkouts they may be busy for a moment, and the core then exits at once.
+    Answer started;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      started = call({{"command", "start_core"},
+                      {"args", {{"request", {{"mode", "proxy"}, {"hostId", "nl-1"}}}}}});
+      if (started.status == 0 || started.text.find("exited immediately") == std::string::npos)
+        break;
+      std::this_thread::sleep_for(2s);
+    }
     ASSERT_EQ(started.status, 0) << started.text;
     const Json status = Json::parse(started.text);
     ASSERT_TRUE(status["pid"].is_number()) << started.text;
