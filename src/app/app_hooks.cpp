@@ -1,10 +1,7 @@
 #include "app/app_hooks.h"
 
-#include <chrono>
-
 #include "app/tray_menu.h"
 #include "runtime/core_runtime.h"
-#include "runtime/system_proxy.h"
 #include "settings/settings_store.h"
 
 namespace sorvanelle::app {
@@ -36,14 +33,9 @@ void handle_window_event(App& app, CoreRuntimeState& state, Shell& shell,
 }
 
 void drop_core_runtime_state(App& app, CoreRuntimeState& state) {
-  std::lock_guard<std::mutex> lock(state.lock);
-  std::optional<ManagedRuntime> taken = std::move(state.running);
-  state.running.reset();
-  if (!taken) return;
-  (void)restore_system_proxy(app, *taken);
-  (void)taken->child->terminate();
-  // The process is ending: a wedged core must not keep it from ending.
-  (void)taken->child->wait(std::chrono::seconds(20));
+  // The process is ending: the stop's wait is bounded, so a wedged core does
+  // not keep it from ending.
+  (void)stop_runtime(app, state);
 }
 
 }  // namespace sorvanelle::app

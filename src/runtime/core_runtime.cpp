@@ -111,6 +111,129 @@ Result<RuntimeLog, RuntimeError> start_runtime_log(App& app, const std::string& 
   return RuntimeLog{std::move(*log), std::move(*file)};
 }
 
+// A core launched from a checked program file, past the check that it did
+// not exit at once.
+struct LaunchedCore {
+  std::unique_ptr<platform::ChildProcess> child;
+  std::string log_text;
+};
+
+// With the state lock held: holds the program file so it cannot change, checks
+// its size and digest again on the held file, tests the configuration with
+// it, starts the log and launches the core from the held file, then checks
+// 350 ms later that it has not exited.
+Result<LaunchedCore, RuntimeError> launch_checked_core(App& app, const CoreManifest& manifest,
+                                                       const CoreLaunch& launch,
+                                                       const std::string& mode,
+                                                       const std::string& host_id,
+                                                       const std::filesystem::path& dir) {
+  // The bytes checked are the bytes run: the file stays held from here until
+  // the process created from it runs.
+  auto held = platform::hold_program(*launch.binary);
+  if (!held) return fail(spawn_failed(held.error()));
+  {
+    const auto entry = find_manifest_entry(manifest, core_binary_label(*launch.binary));
+    auto size = (*held)->size();
+    auto digest = (*held)->sha256();
+    if (!entry || !size || *size != entry->size || !digest || !digest_matches(*entry, *digest)) {
+      return fail(RuntimeError{RuntimeErrorKind::MissingBinary, candidate_report(app, manifest)});
+    }
+  }
+
+  const std::string config_text = path_text(launch.config);
+  auto test = platform::run_held_program(**held, {"-t", "-f", config_text}, kConfigTestLimit);
+  if (!test) return fail(spawn_failed(test.error()));
+  if (test->exit_code != 0) {
+    std::string detail = output_text(test->standard_error);
+    if (detail.empty()) detail = output_text(test->standard_output);
+    if (detail.empty()) detail = "exit status " + exit_status_text(test->exit_code);
+    return fail(RuntimeError{RuntimeErrorKind::InvalidConfig, detail});
+  }
+
+  auto log = start_runtime_log(app, mode, host_id, launch.config);
+  if (!log) return fail(std::move(log).error());
+  const std::string log_text = path_text(log->path);
+
+  const platform::ChildSpec spec{{"-f", config_text, "-d", path_text(dir)}, dir, log->path};
+  auto child = app.spawn_core ? app.spawn_core(**held, spec)
+                              : platform::spawn_child(**held, spec, *log->file);
+  if (!child) return fail(spawn_failed(child.error()));
+  held->reset();
+
+  std::this_thread::sleep_for(kExitCheckDelay);
+  auto exited = (*child)->poll_exit();
+  if (!exited) return fail(spawn_failed(exited.error()));
+  if (*exited) {
+    return fail(spawn_failed("mihomo exited immediately: " + exit_status_text(**exited) +
+                             ". Log: " + log_text));
+  }
+  return LaunchedCore{std::move(*child), log_text};
+}
+
+// PROXY mode, once the core runs: waits for its HTTP port, reads the user's
+// proxy values once, writes them to the backup file and only then switches
+// the registry. Ends the core on any failure, with the proxy unchanged.
+Result<void, RuntimeError> back_up_then_switch(App& app, LaunchedCore& core,
+                                               ManagedRuntime& runtime) {
+  const std::string& log_text = core.log_text;
+  if (!wait_port_ready(local_ports::kHttpProxy, kReadyLimit)) {
+    end_child(*core.child);
+    return fail(spawn_failed("system HTTP proxy " + std::string(local_ports::kHttpProxyEndpoint) +
+                             " did not become ready. Log: " + log_text));
+  }
+  // The backup is on disk before the registry changes: a crash between the
+  // switch and the backup would otherwise lose the user's own settings.
+  const auto backup_path = proxy_backup_path(app);
+  auto current = read_system_proxy(app);
+  if (!current) {
+    end_child(*core.child);
+    return fail(spawn_failed("mihomo started but Windows system proxy could not be enabled: " +
+                             proxy_settings_error_text(current.error()) + ". Log: " + log_text));
+  }
+  crash_point("after-proxy-read");
+  const SystemProxyBackup previous = proxy_values_to_restore(*current);
+  if (auto written = write_proxy_backup(backup_path, previous); !written) {
+    end_child(*core.child);
+    return fail(spawn_failed("Windows system proxy backup failed: " + written.error() +
+                             ". Proxy left unchanged. Log: " + log_text));
+  }
+  crash_point("after-proxy-backup");
+  if (auto switched = switch_system_proxy(app, previous); !switched) {
+    std::error_code ec;
+    std::filesystem::remove(backup_path, ec);
+    end_child(*core.child);
+    return fail(spawn_failed("mihomo started but Windows system proxy could not be enabled: " +
+                             proxy_settings_error_text(switched.error()) + ". Log: " + log_text));
+  }
+  runtime.backup_path = backup_path;
+  runtime.previous_proxy = previous;
+  return {};
+}
+
+// The one way a core leaves the slot; the caller holds the state lock and the
+// slot holds a core. The saved proxy goes back while the core still serves
+// it, so no request meets a proxy that is gone; then a core that still runs
+// is ended and waited for, bounded.
+enum class CoreEnd { Stop, AlreadyExited };
+struct TakenRuntime {
+  ManagedRuntime runtime;
+  std::string proxy_outcome;  // restore_system_proxy's suffix
+};
+Result<TakenRuntime, RuntimeError> take_runtime(App& app, CoreRuntimeState& state, CoreEnd end) {
+  TakenRuntime taken{std::move(*state.running), {}};
+  state.running.reset();
+  taken.proxy_outcome = restore_system_proxy(app, taken.runtime);
+  if (end == CoreEnd::AlreadyExited) return taken;
+  if (auto ended = taken.runtime.child->terminate(); !ended) {
+    return fail(RuntimeError{RuntimeErrorKind::StopFailed, ended.error()});
+  }
+  // A core that did not end in time may still run: that is not "stopped".
+  if (auto waited = taken.runtime.child->wait(kEndWaitLimit); !waited) {
+    return fail(RuntimeError{RuntimeErrorKind::StopFailed, waited.error()});
+  }
+  return taken;
+}
+
 }  // namespace
 
 Result<CoreRuntimeStatus, RuntimeError> start_core(App& app, CoreRuntimeState& state,
@@ -141,90 +264,22 @@ Result<CoreRuntimeStatus, RuntimeError> start_core(App& app, CoreRuntimeState& s
   }
   copy_missing_geo_data(app, *dir);
 
-  // The bytes checked are the bytes run: the file stays held from here until
-  // the process created from it runs.
-  auto held = platform::hold_program(*launch.binary);
-  if (!held) return fail(spawn_failed(held.error()));
-  {
-    const auto entry = find_manifest_entry(manifest, core_binary_label(*launch.binary));
-    auto size = (*held)->size();
-    auto digest = (*held)->sha256();
-    if (!entry || !size || *size != entry->size || !digest || !digest_matches(*entry, *digest)) {
-      return fail(RuntimeError{RuntimeErrorKind::MissingBinary, candidate_report(app, manifest)});
-    }
-  }
-
-  const std::string config_text = path_text(launch.config);
-  auto test = platform::run_held_program(**held, {"-t", "-f", config_text}, kConfigTestLimit);
-  if (!test) return fail(spawn_failed(test.error()));
-  if (test->exit_code != 0) {
-    std::string detail = output_text(test->standard_error);
-    if (detail.empty()) detail = output_text(test->standard_output);
-    if (detail.empty()) detail = "exit status " + exit_status_text(test->exit_code);
-    return fail(RuntimeError{RuntimeErrorKind::InvalidConfig, detail});
-  }
-
-  auto log = start_runtime_log(app, mode, request.host_id, launch.config);
-  if (!log) return fail(std::move(log).error());
-  const std::string log_text = path_text(log->path);
-
-  const platform::ChildSpec spec{{"-f", config_text, "-d", path_text(*dir)}, *dir, log->path};
-  auto child = app.spawn_core ? app.spawn_core(**held, spec)
-                              : platform::spawn_child(**held, spec, *log->file);
-  if (!child) return fail(spawn_failed(child.error()));
-  held->reset();
-
-  const std::uint32_t pid = (*child)->pid();
-  std::this_thread::sleep_for(kExitCheckDelay);
-  auto exited = (*child)->poll_exit();
-  if (!exited) return fail(spawn_failed(exited.error()));
-  if (*exited) {
-    return fail(spawn_failed("mihomo exited immediately: " + exit_status_text(**exited) +
-                             ". Log: " + log_text));
-  }
+  auto core = launch_checked_core(app, manifest, launch, mode, request.host_id, *dir);
+  if (!core) return fail(std::move(core).error());
+  const std::uint32_t pid = core->child->pid();
 
   ManagedRuntime runtime;
   runtime.core = "mihomo";
   runtime.mode = mode;
   runtime.host_id = request.host_id;
-  runtime.log_path = log_text;
-
+  runtime.log_path = core->log_text;
   if (proxy_mode) {
-    if (!wait_port_ready(local_ports::kHttpProxy, kReadyLimit)) {
-      end_child(**child);
-      return fail(spawn_failed("system HTTP proxy " + std::string(local_ports::kHttpProxyEndpoint) +
-                               " did not become ready. Log: " + log_text));
+    if (auto switched = back_up_then_switch(app, *core, runtime); !switched) {
+      return fail(std::move(switched).error());
     }
-    // The backup is on disk before the registry changes: a crash between the
-    // switch and the backup would otherwise lose the user's own settings.
-    const auto backup_path = proxy_backup_path(app);
-    auto current = read_system_proxy(app);
-    if (!current) {
-      end_child(**child);
-      return fail(spawn_failed("mihomo started but Windows system proxy could not be enabled: " +
-                               proxy_settings_error_text(current.error()) + ". Log: " + log_text));
-    }
-    crash_point("after-proxy-read");
-    const SystemProxyBackup previous = proxy_values_to_restore(*current);
-    if (auto written = write_proxy_backup(backup_path, previous); !written) {
-      end_child(**child);
-      return fail(spawn_failed("Windows system proxy backup failed: " + written.error() +
-                               ". Proxy left unchanged. Log: " + log_text));
-    }
-    crash_point("after-proxy-backup");
-    auto enabled = enable_system_proxy(app);
-    if (!enabled) {
-      std::error_code ec;
-      std::filesystem::remove(backup_path, ec);
-      end_child(**child);
-      return fail(spawn_failed("mihomo started but Windows system proxy could not be enabled: " +
-                               proxy_settings_error_text(enabled.error()) + ". Log: " + log_text));
-    }
-    runtime.backup_path = backup_path;
-    runtime.previous_proxy = previous;
   }
 
-  runtime.child = std::move(*child);
+  runtime.child = std::move(core->child);
   state.running = std::move(runtime);
   lock.unlock();
 
@@ -239,7 +294,7 @@ Result<CoreRuntimeStatus, RuntimeError> start_core(App& app, CoreRuntimeState& s
   status.host_id = request.host_id;
   status.running = true;
   status.pid = pid;
-  status.log_path = log_text;
+  status.log_path = core->log_text;
   status.system_proxy_enabled = proxy_mode;
   if (proxy_mode) status.proxy_endpoint = std::string(local_ports::kHttpProxyEndpoint);
   status.message = proxy_mode ? "Mihomo started in PROXY mode and Windows system proxy is enabled"
@@ -249,21 +304,10 @@ Result<CoreRuntimeStatus, RuntimeError> start_core(App& app, CoreRuntimeState& s
 
 Result<CoreRuntimeStatus, RuntimeError> stop_runtime(App& app, CoreRuntimeState& state) {
   std::lock_guard<std::mutex> lock(state.lock);
-  std::optional<ManagedRuntime> taken = std::move(state.running);
-  state.running.reset();
-  if (!taken) return stopped_status("runtime already stopped");
-
-  // The proxy goes back while the core still serves it, so no request meets
-  // a proxy that is gone.
-  const std::string suffix = restore_system_proxy(app, *taken);
-  if (auto ended = taken->child->terminate(); !ended) {
-    return fail(RuntimeError{RuntimeErrorKind::StopFailed, ended.error()});
-  }
-  // A core that did not end in time may still run: that is not "stopped".
-  if (auto waited = taken->child->wait(kEndWaitLimit); !waited) {
-    return fail(RuntimeError{RuntimeErrorKind::StopFailed, waited.error()});
-  }
-  return ended_status(*taken, "runtime stopped" + suffix);
+  if (!state.running) return stopped_status("runtime already stopped");
+  auto taken = take_runtime(app, state, CoreEnd::Stop);
+  if (!taken) return fail(std::move(taken).error());
+  return ended_status(taken->runtime, "runtime stopped" + taken->proxy_outcome);
 }
 
 CoreRuntimeStatus check_runtime(App& app, CoreRuntimeState& state) {
@@ -273,13 +317,14 @@ CoreRuntimeStatus check_runtime(App& app, CoreRuntimeState& state) {
 
   auto exited = runtime.child->poll_exit();
   if (!exited || *exited) {
-    const std::string suffix = restore_system_proxy(app, runtime);
+    // Already ended, or beyond telling: the slot is emptied all the same, and
+    // nothing is sent to a process id the system may have given away.
+    auto taken = take_runtime(app, state, CoreEnd::AlreadyExited);
+    const std::string& suffix = taken->proxy_outcome;
     const std::string message =
         !exited ? "failed to check runtime process: " + exited.error() + suffix
-                : runtime.core + " exited: " + exit_status_text(**exited) + suffix;
-    CoreRuntimeStatus status = ended_status(runtime, message);
-    state.running.reset();
-    return status;
+                : taken->runtime.core + " exited: " + exit_status_text(**exited) + suffix;
+    return ended_status(taken->runtime, message);
   }
 
   CoreRuntimeStatus status;

@@ -168,6 +168,18 @@ Result<void, ProxySettingsError> switch_to_own_proxy(App& app, RegistryKey& key)
   return notified;
 }
 
+Result<void, ProxySettingsError> switch_or_put_back(App& app, RegistryKey& key,
+                                                    const SystemProxyBackup& previous) {
+  auto switched = switch_to_own_proxy(app, key);
+  if (!switched) {
+    // Half a switch can leave the user behind a proxy that no core will
+    // serve. The caller reports the switch's failure, not this one's.
+    (void)apply_values(app, key, previous);
+    return fail(std::move(switched).error());
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string proxy_settings_error_text(const ProxySettingsError& error) {
@@ -206,18 +218,19 @@ Result<SystemProxyBackup, ProxySettingsError> read_system_proxy(App& app) {
   return read_values(**key);
 }
 
+Result<void, ProxySettingsError> switch_system_proxy(App& app, const SystemProxyBackup& previous) {
+  auto key = open_proxy_settings_key(app);
+  if (!key) return fail(std::move(key).error());
+  return switch_or_put_back(app, **key, previous);
+}
+
 Result<SystemProxyBackup, ProxySettingsError> enable_system_proxy(App& app) {
   auto key = open_proxy_settings_key(app);
   if (!key) return fail(std::move(key).error());
   auto found = read_values(**key);
   if (!found) return fail(std::move(found).error());
   SystemProxyBackup previous = proxy_values_to_restore(std::move(*found));
-
-  auto switched = switch_to_own_proxy(app, **key);
-  if (!switched) {
-    // Half a switch can leave the user behind a proxy that no core will
-    // serve. The caller reports the switch's failure, not this one's.
-    (void)apply_values(app, **key, previous);
+  if (auto switched = switch_or_put_back(app, **key, previous); !switched) {
     return fail(std::move(switched).error());
   }
   return previous;

@@ -43,9 +43,12 @@ Result<SystemProxyBackup, ProxySettingsError> read_system_proxy(App& app);
 // "proxy off" with every other value absent instead, a direct connection.
 SystemProxyBackup proxy_values_to_restore(SystemProxyBackup found);
 
-// Points the settings at 127.0.0.1:20809 and answers
-// proxy_values_to_restore of the values found. A failure part-way applies
-// that answer back before the failure is returned.
+// Points the settings at 127.0.0.1:20809. `previous` is what
+// proxy_values_to_restore made of the values read before; a failure part-way
+// applies it back before the failure is returned.
+Result<void, ProxySettingsError> switch_system_proxy(App& app, const SystemProxyBackup& previous);
+
+// read_system_proxy, then switch_system_proxy; answers the values to restore.
 Result<SystemProxyBackup, ProxySettingsError> enable_system_proxy(App& app);
 
 // Writes each present value and deletes each absent one, then notifies.
