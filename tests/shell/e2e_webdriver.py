@@ -2,10 +2,9 @@
 
 Only what the end-to-end tests use: one session, elements by CSS selector,
 clicks, typing, key presses, texts, attributes, synchronous and asynchronous
-scripts and screenshots.
+scripts.
 """
 
-import base64
 import json
 import socket
 import time
@@ -13,9 +12,8 @@ import urllib.error
 import urllib.request
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
-# The key codes of the protocol's key actions.
+# The key code of Tab in the protocol's key actions.
 TAB = "\ue004"
-SHIFT = "\ue008"
 
 
 class WebDriverError(Exception):
@@ -110,9 +108,6 @@ class WebDriver:
     def set_script_timeout(self, milliseconds):
         self._in_session("POST", "/timeouts", {"script": milliseconds})
 
-    def active_element(self):
-        return self._in_session("GET", "/element/active")[ELEMENT]
-
     def press(self, *keys):
         """Presses and releases `keys` in turn, holding none of them, as the
         keyboard would send them to the focused element."""
@@ -121,7 +116,3 @@ class WebDriver:
             actions += [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]
         self._in_session("POST", "/actions",
                          {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
-
-    def screenshot(self):
-        """The page's viewport as PNG bytes."""
-        return base64.b64decode(self._in_session("GET", "/screenshot"))

@@ -23,7 +23,7 @@ import time
 import traceback
 
 sys.dont_write_bytecode = True
-from e2e_test import HOSTS, LINK, MODE_PROXY, POWER, STATUS, processes_of, wait_for  # noqa: E402
+from e2e_test import LINK, MODE_PROXY, POWER, STATUS, processes_of, wait_for  # noqa: E402
 from e2e_webdriver import WebDriverError  # noqa: E402
 from screens_world import CORE_PORTS, Desk, World, ports_free  # noqa: E402
 
