@@ -23,17 +23,29 @@ class GrowingPool {
   GrowingPool(const GrowingPool&) = delete;
   GrowingPool& operator=(const GrowingPool&) = delete;
 
-  // Work not started yet is dropped (its promise breaks); work that runs is
-  // waited for.
   ~GrowingPool() {
-    std::vector<std::thread> threads;
+    stop();
+    join();
+  }
+
+  // Takes no more work and drops the work not started yet (its promise
+  // breaks, which its waiter sees as a join error).
+  void stop() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
       queue_.clear();
-      threads.swap(threads_);
     }
     work_arrived_.notify_all();
+  }
+
+  // Waits for the work that runs; after stop().
+  void join() {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      threads.swap(threads_);
+    }
     for (auto& thread : threads) thread.join();
   }
 
@@ -103,7 +115,15 @@ struct AsyncRuntime::Pools {
 
 AsyncRuntime::AsyncRuntime() = default;
 
-AsyncRuntime::~AsyncRuntime() = default;
+AsyncRuntime::~AsyncRuntime() {
+  if (!pools_) return;
+  // Both stop before either is waited for: a task that still runs may hand
+  // work to the blocking pool, which must refuse it rather than be gone.
+  pools_->tasks.stop();
+  pools_->blocking.stop();
+  pools_->tasks.join();
+  pools_->blocking.join();
+}
 
 AsyncRuntime::Pools& AsyncRuntime::pools() {
   std::call_once(started_, [this] { pools_ = std::make_unique<Pools>(); });
