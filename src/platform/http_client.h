@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii_case.h"
 #include "base/result.h"
 
 namespace sorvanelle::platform {
@@ -154,10 +155,9 @@ void add_response_header_line(HttpResponse& response, std::string_view line);
 
 namespace sorvanelle::platform {
 
+// Header names compare ignoring ASCII case.
 inline bool http_name_equal(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
+  return equals_ignoring_ascii_case(a, b);
 }
 
 inline const std::string* HttpResponse::header(std::string_view name) const {

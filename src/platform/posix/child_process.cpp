@@ -17,7 +17,9 @@ extern "C" {
 #include <mutex>
 #include <utility>
 
+#include "base/seconds_text.h"
 #include "platform/posix/errno_text.h"
+#include "platform/posix/owned_fd.h"
 #include "platform/posix/sha256_descriptor.h"
 
 extern char** environ;
@@ -27,26 +29,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Fd {
-  int value = -1;
-  Fd() = default;
-  explicit Fd(int fd) : value(fd) {}
-  Fd(Fd&& other) noexcept : value(std::exchange(other.value, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      value = std::exchange(other.value, -1);
-    }
-    return *this;
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  void reset() {
-    if (value >= 0) ::close(value);
-    value = -1;
-  }
-};
+using posix::Fd;
+using posix::Pipe;
 
 std::string errno_failure() {
   return posix::errno_text(errno);
@@ -69,36 +53,15 @@ Result<Fd, std::string> open_cloexec(const char* path, int flags, mode_t mode = 
   return clear_of_standard_streams(std::move(fd));
 }
 
-struct Pipe {
-  Fd read_end;
-  Fd write_end;
-};
-
-// O_CLOEXEC from the start: another thread starting a program at the same
-// moment must not inherit our ends, or our reads would never see the end.
+// A pipe whose ends are both clear of the standard streams.
 Result<Pipe, std::string> open_pipe() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return fail(errno_failure());
-  Fd read_end(fds[0]);
-  Fd write_end(fds[1]);
-  auto cleared_read = clear_of_standard_streams(std::move(read_end));
+  auto pipe = posix::open_pipe();
+  if (!pipe) return fail(std::move(pipe).error());
+  auto cleared_read = clear_of_standard_streams(std::move(pipe->read_end));
   if (!cleared_read) return fail(std::move(cleared_read).error());
-  auto cleared_write = clear_of_standard_streams(std::move(write_end));
+  auto cleared_write = clear_of_standard_streams(std::move(pipe->write_end));
   if (!cleared_write) return fail(std::move(cleared_write).error());
   return Pipe{std::move(*cleared_read), std::move(*cleared_write)};
-}
-
-// Limits are set in seconds by the callers, so they are named that way:
-// "20 s", or "1.5 s" for a limit that is not whole.
-std::string seconds_text(std::chrono::milliseconds limit) {
-  const long long ms = limit.count() < 0 ? 0 : limit.count();
-  std::string text = std::to_string(ms / 1000);
-  if (ms % 1000 != 0) {
-    std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
-    while (fraction.back() == '0') fraction.pop_back();
-    text += "." + fraction;
-  }
-  return text + " s";
 }
 
 // Milliseconds left until `deadline` as poll takes them, rounded up so that
@@ -360,7 +323,6 @@ class PosixChildProcess final : public ChildProcess {
 // on the other would otherwise stall for ever. Returns whether it finished.
 Result<bool, std::string> drain_until(Fd& output, Fd& errors, pid_t child, const Fd& pidfd,
                                       Clock::time_point deadline, ToolOutput& result, int& status) {
-  std::array<char, 65536> chunk;
   bool reaped = false;
   while (output.value >= 0 || errors.value >= 0 || !reaped) {
     std::array<pollfd, 3> watched{{{output.value, POLLIN, 0},
@@ -372,18 +334,10 @@ Result<bool, std::string> drain_until(Fd& output, Fd& errors, pid_t child, const
       return fail(errno_failure());
     }
     if (ready == 0) return false;
-    for (std::size_t i = 0; i < 2; ++i) {
-      if (watched[i].fd < 0 || watched[i].revents == 0) continue;
-      Fd& source = i == 0 ? output : errors;
-      std::string& sink = i == 0 ? result.standard_output : result.standard_error;
-      const ssize_t got = ::read(source.value, chunk.data(), chunk.size());
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return fail(errno_failure());
-      if (got == 0) {
-        source.reset();
-      } else {
-        sink.append(chunk.data(), static_cast<std::size_t>(got));
-      }
+    if (auto read = posix::read_ready_output(watched[0].revents, watched[1].revents, output, errors,
+                                             result);
+        !read) {
+      return fail(std::move(read).error());
     }
     if (watched[2].fd >= 0 && watched[2].revents != 0) {
       pid_t got;

@@ -15,7 +15,9 @@
 #include <optional>
 #include <string_view>
 
+#include "base/seconds_text.h"
 #include "platform/posix/errno_text.h"
+#include "platform/posix/owned_fd.h"
 #include "platform/posix/spawn_setup.h"
 
 extern char** environ;
@@ -25,32 +27,8 @@ namespace {
 
 constexpr const char* kDefaultToolDir = "/usr/lib/sorvanelle/system-tools";
 
-struct Fd {
-  int value = -1;
-  Fd() = default;
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  void reset() {
-    if (value >= 0) ::close(value);
-    value = -1;
-  }
-};
-
-struct Pipe {
-  Fd read_end;
-  Fd write_end;
-};
-
-// O_CLOEXEC from the start: another thread starting a program at the same
-// moment must not inherit our ends, or our reads would never see the end.
-Result<void, std::string> open_pipe(Pipe& pipe) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return fail(posix::errno_text(errno));
-  pipe.read_end.value = fds[0];
-  pipe.write_end.value = fds[1];
-  return {};
-}
+using posix::Fd;
+using posix::Pipe;
 
 using posix::SpawnSetup;
 
@@ -88,7 +66,6 @@ using Clock = std::chrono::steady_clock;
 // and reading goes on until the pipes end, which they then do.
 Result<void, std::string> drain(Fd& output, Fd& errors, ToolOutput& result, pid_t group,
                                 Clock::time_point deadline, bool* overran) {
-  std::array<char, 65536> chunk;
   while (output.value >= 0 || errors.value >= 0) {
     int wait_ms = -1;
     if (!*overran) {
@@ -107,33 +84,13 @@ Result<void, std::string> drain(Fd& output, Fd& errors, ToolOutput& result, pid_
       if (errno == EINTR) continue;
       return fail(posix::errno_text(errno));
     }
-    for (std::size_t i = 0; i < watched.size(); ++i) {
-      if (watched[i].fd < 0 || watched[i].revents == 0) continue;
-      Fd& source = i == 0 ? output : errors;
-      std::string& sink = i == 0 ? result.standard_output : result.standard_error;
-      const ssize_t got = ::read(source.value, chunk.data(), chunk.size());
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return fail(posix::errno_text(errno));
-      if (got == 0) {
-        source.reset();
-      } else {
-        sink.append(chunk.data(), static_cast<std::size_t>(got));
-      }
+    if (auto read = posix::read_ready_output(watched[0].revents, watched[1].revents, output, errors,
+                                             result);
+        !read) {
+      return fail(std::move(read).error());
     }
   }
   return {};
-}
-
-// "60 s", or "1.5 s" for a limit that is not whole.
-std::string seconds_text(std::chrono::milliseconds limit) {
-  const long long ms = limit.count() < 0 ? 0 : limit.count();
-  std::string text = std::to_string(ms / 1000);
-  if (ms % 1000 != 0) {
-    std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
-    while (fraction.back() == '0') fraction.pop_back();
-    text += "." + fraction;
-  }
-  return text + " s";
 }
 
 // This process's environment with `changes` set over it.
@@ -205,10 +162,12 @@ Result<ToolOutput, std::string> run_program(const std::filesystem::path& program
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
-  Pipe output;
-  Pipe errors;
-  if (auto opened = open_pipe(output); !opened) return fail(std::move(opened).error());
-  if (auto opened = open_pipe(errors); !opened) return fail(std::move(opened).error());
+  auto opened_output = posix::open_pipe();
+  if (!opened_output) return fail(std::move(opened_output).error());
+  auto opened_errors = posix::open_pipe();
+  if (!opened_errors) return fail(std::move(opened_errors).error());
+  Pipe& output = *opened_output;
+  Pipe& errors = *opened_errors;
 
   SpawnSetup setup;
   if (int e = prepare(setup, output, errors)) return fail(posix::errno_text(e));

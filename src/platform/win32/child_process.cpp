@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/seconds_text.h"
 #include "platform/win32/process_launch.h"
 #include "platform/win32/sha256_handle.h"
 #include "platform/win32/system_error_text.h"
@@ -21,19 +22,6 @@ using win32::OwnedHandle;
 
 std::string last_error_text() {
   return win32::system_error_text(GetLastError());
-}
-
-// Limits are set in seconds by the callers, so they are named that way:
-// "20 s", or "1.5 s" for a limit that is not whole.
-std::string seconds_text(std::chrono::milliseconds limit) {
-  const long long ms = limit.count() < 0 ? 0 : limit.count();
-  std::string text = std::to_string(ms / 1000);
-  if (ms % 1000 != 0) {
-    std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
-    while (fraction.back() == '0') fraction.pop_back();
-    text += "." + fraction;
-  }
-  return text + " s";
 }
 
 // INFINITE is a DWORD value too: a limit of 49.7 days must not become "never".

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/seconds_text.h"
 #include "platform/win32/process_launch.h"
 #include "platform/win32/system_error_text.h"
 #include "platform/win32/wide_text.h"
@@ -59,18 +60,6 @@ std::wstring environment_with(const std::vector<std::pair<std::string, std::stri
   for (const auto& [name, value] : wide) block.append(name + L"=" + value).push_back(L'\0');
   block.push_back(L'\0');
   return block;
-}
-
-// "60 s", or "1.5 s" for a limit that is not whole.
-std::string seconds_text(std::chrono::milliseconds limit) {
-  const long long ms = limit.count() < 0 ? 0 : limit.count();
-  std::string text = std::to_string(ms / 1000);
-  if (ms % 1000 != 0) {
-    std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
-    while (fraction.back() == '0') fraction.pop_back();
-    text += "." + fraction;
-  }
-  return text + " s";
 }
 
 DWORD wait_milliseconds(std::chrono::milliseconds limit) {
