@@ -57,14 +57,18 @@ function messageOf(err: unknown): string {
 }
 
 function useSystemDark(): boolean {
-  const query = typeof matchMedia === 'function' ? matchMedia('(prefers-color-scheme: dark)') : null;
+  // One query for the page's life: the status line re-renders every second.
+  const query = useMemo(
+    () => (typeof matchMedia === 'function' ? matchMedia('(prefers-color-scheme: dark)') : null),
+    [],
+  );
   const [dark, setDark] = useState(query?.matches ?? true);
   useEffect(() => {
     if (!query) return;
     const follow = () => setDark(query.matches);
     query.addEventListener('change', follow);
     return () => query.removeEventListener('change', follow);
-  }, []);
+  }, [query]);
   return dark;
 }
 
