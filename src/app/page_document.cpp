@@ -152,6 +152,9 @@ std::string inline_page_document(const AppContext& context, std::string_view scr
 std::string page_init_script(const PageSecrets& secrets) {
   const std::string name = js_string(kBoundFunctionName);
   const std::string token = js_string(secrets.document_token);
+  // The bound function is taken away at once, again when the document has
+  // loaded and before a call: whenever the web view's glue defines it, the
+  // page's global object keeps it only until then.
   return "(function () {\n"
          "  'use strict';\n"
          "  var name = " +
@@ -160,10 +163,17 @@ std::string page_init_script(const PageSecrets& secrets) {
          "  var token = " +
          token +
          ";\n"
-         "  var call = window[name];\n"
-         "  try { delete window[name]; } catch (e) {}\n"
-         "  if (name in window) { try { window[name] = undefined; } catch (e) {} }\n"
-         "  if (typeof call !== 'function') return;\n"
+         "  var call = null;\n"
+         "  function take() {\n"
+         "    var found = window[name];\n"
+         "    if (typeof found === 'function') call = found;\n"
+         "    try { delete window[name]; } catch (e) {}\n"
+         "    if (name in window) { try { window[name] = undefined; } catch (e) {} }\n"
+         "  }\n"
+         "  take();\n"
+         "  if (typeof document.addEventListener === 'function') {\n"
+         "    document.addEventListener('DOMContentLoaded', take);\n"
+         "  }\n"
          "  function ours() {\n"
          "    if (window.top !== window) return false;\n"
          "    var marker = document.querySelector('meta[name=\"sorvanelle-document\"]');\n"
@@ -174,6 +184,10 @@ std::string page_init_script(const PageSecrets& secrets) {
          "      if (!ours()) {\n"
          "        return Promise.reject(new Error('this document may not call the desktop "
          "program'));\n"
+         "      }\n"
+         "      if (call === null) take();\n"
+         "      if (call === null) {\n"
+         "        return Promise.reject(new Error('the desktop program is not reachable yet'));\n"
          "      }\n"
          "      return Promise.resolve(call(token, String(message))).then(\n"
          "        function (answer) { return answer; },\n"

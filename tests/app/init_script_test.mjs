@@ -85,6 +85,29 @@ for (const c of cases) {
   check(`${c.name}: the channel stays`, window.webkit?.messageHandlers?.sorvanelle === handler);
 }
 
+// Glue that defines the function only later (once the document has loaded)
+// still loses it to the script, and our page still reaches it.
+{
+  const calls = [];
+  const listeners = [];
+  const document = documentWith(TOKEN);
+  document.addEventListener = (type, listener) => listeners.push([type, listener]);
+  const window = { document, Promise, Error, Object, String };
+  window.window = window;
+  window.top = window;
+  vm.runInNewContext(script, window);
+  window.__sorvanelle_call = (...args) => {
+    calls.push(args);
+    return Promise.resolve('"late"');
+  };
+  for (const [type, listener] of listeners) if (type === 'DOMContentLoaded') listener();
+  check('late glue: the bound function is gone after load', window.__sorvanelle_call === undefined ||
+        !('__sorvanelle_call' in window));
+  const result = await settle(window.webkit.messageHandlers.sorvanelle.postMessage('{}'));
+  check('late glue: our page still reaches it', result.ok && calls.length === 1 &&
+        calls[0][0] === TOKEN);
+}
+
 // A rejection from the native side reaches the page as an Error with the text.
 {
   const window = {
