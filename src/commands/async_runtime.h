@@ -6,11 +6,15 @@
 // file dialogs, fifteen process listings, a fetch waiting on the network),
 // the next task starts at once. Both pools start on first use.
 
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <type_traits>
+
+#include "base/result.h"
 
 namespace sorvanelle {
 
@@ -47,5 +51,19 @@ class AsyncRuntime {
   std::once_flag started_;
   std::unique_ptr<Pools> pools_;
 };
+
+// Waits for blocking work. A job that threw, or that the pool dropped, comes
+// back as "Task join error: " and its description, the words every command
+// with pool work answers then.
+template <typename T>
+Result<T, std::string> join_blocking(std::future<T>& work) {
+  try {
+    return work.get();
+  } catch (const std::exception& e) {
+    return fail("Task join error: " + std::string(e.what()));
+  } catch (...) {
+    return fail(std::string("Task join error: unknown error"));
+  }
+}
 
 }  // namespace sorvanelle

@@ -13,23 +13,6 @@
 #include "system/running_programs.h"
 
 namespace sorvanelle {
-namespace {
-
-// Waits for pool work; an exception from the job (or a job the pool dropped)
-// comes back as its description.
-template <typename T>
-Result<T, std::string> join(std::future<T>& work) {
-  try {
-    return work.get();
-  } catch (const std::exception& e) {
-    return fail(std::string(e.what()));
-  } catch (...) {
-    return fail(std::string("unknown error"));
-  }
-}
-
-}  // namespace
-
 bool is_web_link(std::string_view link) {
   std::size_t scheme_end = 0;
   if (starts_with_ignoring_ascii_case(link, "https://")) {
@@ -61,8 +44,8 @@ void open_url_command(DispatchContext& context, CommandCall& call) {
 
   auto work = context.runtime.spawn_blocking(
       [&app = context.app, link = std::move(*url)] { return app.open_url(link); });
-  auto joined = join(work);
-  if (!joined) return call.responder.reject("Task join error: " + joined.error());
+  auto joined = join_blocking(work);
+  if (!joined) return call.responder.reject(joined.error());
   if (!*joined) return call.responder.reject(joined->error());
   call.responder.resolve(nullptr);
 }
@@ -71,7 +54,7 @@ void pick_exe_file_command(DispatchContext& context, CommandCall& call) {
   auto work = context.runtime.spawn_blocking([] {
     return platform::pick_open_file({platform::FileTypeFilter{"Executable", {"exe"}}});
   });
-  auto chosen = join(work);
+  auto chosen = join_blocking(work);
   if (!chosen || !*chosen) return call.responder.resolve(nullptr);
   call.responder.resolve(path_text(**chosen));
 }
@@ -81,7 +64,7 @@ void get_running_processes_command(DispatchContext& context, CommandCall& call) 
   auto work = context.runtime.spawn_blocking([tools] {
     return tools == nullptr ? std::vector<std::string>{} : list_running_processes(*tools);
   });
-  auto names = join(work);
+  auto names = join_blocking(work);
   call.responder.resolve(names ? nlohmann::ordered_json(*names) : nlohmann::ordered_json::array());
 }
 

@@ -31,16 +31,9 @@ void export_diagnostics_command(DispatchContext& context, CommandCall& call) {
   auto job = context.runtime.spawn_blocking([&app = context.app, now = std::move(*now)] {
     return export_diagnostics_job(app, now, &platform::pick_save_file);
   });
-  // A job that threw, or that the pool dropped, is answered with its
-  // description, in the same words as the other pool commands.
-  Result<std::optional<std::string>, std::string> result = std::optional<std::string>();
-  try {
-    result = job.get();
-  } catch (const std::exception& e) {
-    return call.responder.reject(std::string("Task join error: ") + e.what());
-  } catch (...) {
-    return call.responder.reject("Task join error: unknown error");
-  }
+  auto joined = join_blocking(job);
+  if (!joined) return call.responder.reject(joined.error());
+  const auto& result = *joined;
   if (!result) return call.responder.reject(result.error());
   if (!*result) return call.responder.resolve(nullptr);
   call.responder.resolve(**result);

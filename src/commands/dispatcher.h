@@ -20,9 +20,11 @@ struct DispatchContext {
 };
 
 enum class RunsAs {
-  Inline,    // to completion on the event-loop thread, before dispatch returns
-  Task,      // on the async runtime; answers when it finishes
-  TaskPool,  // a task whose blocking part runs on the runtime's blocking pool
+  Inline,  // to completion on the event-loop thread, before dispatch returns
+  // On the async runtime; answers when it finishes. A body with blocking work
+  // (dialogs, shell open, process listing, latency measuring, report writing)
+  // hands that part to the runtime's blocking pool itself.
+  Task,
 };
 
 // Obtains the command's JSON arguments, runs it and answers the call.

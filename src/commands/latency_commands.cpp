@@ -10,23 +10,6 @@
 #include "runtime/host_latency.h"
 
 namespace sorvanelle {
-namespace {
-
-// Waits for pool work. A job that threw, or that the pool dropped, is
-// described in the same words as for the other pool commands.
-template <typename T>
-Result<T, std::string> join(std::future<T>& work) {
-  try {
-    return work.get();
-  } catch (const std::exception& e) {
-    return fail("Task join error: " + std::string(e.what()));
-  } catch (...) {
-    return fail(std::string("Task join error: unknown error"));
-  }
-}
-
-}  // namespace
-
 void check_prepared_host_latency_command(DispatchContext& context, CommandCall& call) {
   auto request = read_argument<CheckHostLatencyRequest>(call, "request");
   if (!request) return call.responder.reject(request.error());
@@ -34,7 +17,7 @@ void check_prepared_host_latency_command(DispatchContext& context, CommandCall& 
   auto work = context.runtime.spawn_blocking([&app = context.app, mode = std::move(request->mode)] {
     return prepared_latency_job(app, mode);
   });
-  auto joined = join(work);
+  auto joined = join_blocking(work);
   if (!joined) return call.responder.reject(joined.error());
   if (!*joined) return call.responder.reject(runtime_error_text(joined->error()));
   call.responder.resolve(to_json(**joined));
@@ -46,7 +29,7 @@ void check_hosts_latency_command(DispatchContext& context, CommandCall& call) {
 
   auto work = context.runtime.spawn_blocking(
       [request = std::move(*request)] { return hosts_latency_job(request); });
-  auto joined = join(work);
+  auto joined = join_blocking(work);
   if (!joined) return call.responder.reject(joined.error());
   // The workers' own failure is reported like a job that ended abnormally.
   if (!*joined) return call.responder.reject("Task join error: " + joined->error());

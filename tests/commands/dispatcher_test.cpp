@@ -103,7 +103,7 @@ void throwing_command(DispatchContext&, CommandCall&) {
 
 constexpr CommandRow kTestTable[] = {
     {"waiting_task", RunsAs::Task, &waiting_task},
-    {"blocking_task", RunsAs::TaskPool, &blocking_task},
+    {"blocking_task", RunsAs::Task, &blocking_task},
     {"throwing_command", RunsAs::Inline, &throwing_command},
 };
 
