@@ -11,7 +11,7 @@
 #include "config_builder/prepare_core_config.h"
 #include "config_builder/proxy_entry.h"
 #include "platform/paths.h"
-#include "settings/settings_effects.h"
+#include "app_handle/settings_effects.h"
 #include "settings/settings_store.h"
 
 namespace sorvanelle {

@@ -16,7 +16,8 @@ LAYERS = [
     "platform",        # OS facilities behind small interfaces
     "page",            # the built page, embedded
     "updater",         # the desktop program's updater
-    "settings",        # the application handle and the settings store
+    "app_handle",      # the application handle App and the settings' effects
+    "settings",        # the settings store
     "core",            # the core program, its manifest and paths
     "config_builder",  # the core's configuration
     "subscription",    # the subscription, the host list, the account service

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "runtime/core_runtime_state.h"
-#include "settings/app.h"
-#include "settings/settings_effects.h"
+#include "app_handle/app.h"
+#include "app_handle/settings_effects.h"
 
 namespace sorvanelle::app {
 

@@ -6,7 +6,7 @@
 #include "platform/process_table.h"
 #include "platform/registry.h"
 #include "platform/tool_runner.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 
 namespace sorvanelle::app {
 

@@ -7,7 +7,7 @@
 
 #include "app/shell.h"
 #include "runtime/core_runtime_state.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 
 namespace sorvanelle::app {
 

@@ -8,7 +8,7 @@
 #include "commands/async_runtime.h"
 #include "commands/command_call.h"
 #include "runtime/core_runtime_state.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 
 namespace sorvanelle {
 

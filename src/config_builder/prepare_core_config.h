@@ -9,7 +9,7 @@
 #include "base/result.h"
 #include "config_builder/config_error.h"
 #include "config_builder/prepared_core_config.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 
 namespace sorvanelle {
 

@@ -9,7 +9,7 @@
 
 #include "base/result.h"
 #include "core/core_manifest.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 
 namespace sorvanelle {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 
 namespace sorvanelle {
 

@@ -11,7 +11,7 @@
 
 #include "base/json_record.h"
 #include "core/core_manifest.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 
 namespace sorvanelle {
 

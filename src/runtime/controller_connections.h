@@ -9,7 +9,7 @@
 #include "base/json_value.h"
 #include "base/result.h"
 #include "runtime/core_runtime_state.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 
 namespace sorvanelle {
 

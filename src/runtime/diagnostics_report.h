@@ -14,7 +14,7 @@
 #include "platform/file_dialog.h"
 #include "platform/tool_runner.h"
 #include "runtime/runtime_log.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 #include "settings/settings_store.h"
 
 namespace sorvanelle {

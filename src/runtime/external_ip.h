@@ -15,7 +15,7 @@
 #include "base/result.h"
 #include "platform/tool_runner.h"
 #include "runtime/core_runtime_state.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 
 namespace sorvanelle::platform {
 class HttpClient;

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "settings/app.h"
+#include "app_handle/app.h"
 
 namespace sorvanelle {
 

@@ -15,7 +15,7 @@
 #include "base/json_record.h"
 #include "base/result.h"
 #include "runtime/runtime_error.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 
 namespace sorvanelle {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 
 namespace sorvanelle {
 

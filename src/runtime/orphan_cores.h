@@ -13,7 +13,7 @@
 #include "platform/process_table.h"
 #include "runtime/core_runtime_state.h"
 #include "runtime/proxy_health.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 
 namespace sorvanelle {
 

@@ -8,7 +8,7 @@
 
 #include "base/result.h"
 #include "runtime/system_proxy_backup.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 
 namespace sorvanelle {
 

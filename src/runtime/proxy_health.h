@@ -11,7 +11,7 @@
 #include "base/json_record.h"
 #include "runtime/core_runtime.h"
 #include "runtime/core_runtime_state.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 
 namespace sorvanelle {
 

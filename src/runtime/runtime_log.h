@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/json_record.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 
 namespace sorvanelle {
 

@@ -10,7 +10,7 @@
 #include "base/result.h"
 #include "runtime/core_runtime_state.h"
 #include "runtime/system_proxy_backup.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 
 namespace sorvanelle {
 

@@ -12,7 +12,7 @@
 
 #include "base/json_record.h"
 #include "base/result.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 
 namespace sorvanelle {
 

@@ -19,7 +19,7 @@
 #include "base/port_text.h"
 #include "build_settings.h"
 #include "platform/http_client.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 #include "shell/automation.h"
 
 static_assert(sorvanelle::build::kTestBuild, "the shell's test hooks are for test builds only");

@@ -12,7 +12,7 @@
 
 #include "base/json_record.h"
 #include "base/result.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 #include "subscription/account_snapshot.h"
 #include "subscription/host_snapshot.h"
 #include "subscription/request_texts.h"

@@ -10,7 +10,7 @@
 
 #include "base/result.h"
 #include "platform/http_client.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 #include "subscription/request_texts.h"
 
 namespace sorvanelle {

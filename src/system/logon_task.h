@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "settings/app.h"
+#include "app_handle/app.h"
 
 namespace sorvanelle {
 

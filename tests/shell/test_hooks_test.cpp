@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/app.h"
+#include "app_handle/app.h"
 
 namespace sorvanelle::shell {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "commands/dispatcher.h"
-#include "settings/settings_effects.h"
+#include "app_handle/settings_effects.h"
 #include "support/fake_process_table.h"
 #include "support/memory_registry.h"
 #include "support/recording_tool_runner.h"

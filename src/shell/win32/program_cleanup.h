@@ -3,7 +3,7 @@
 // files: everything the program set up on this machine is taken back, as the
 // program's own exit would, without a window.
 
-#include "settings/app.h"
+#include "app_handle/app.h"
 
 namespace sorvanelle::shell::win32 {
 

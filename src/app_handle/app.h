@@ -16,7 +16,7 @@
 #include "base/local_ports.h"
 #include "base/result.h"
 #include "build_settings.h"
-#include "settings/settings_effects.h"
+#include "app_handle/settings_effects.h"
 
 namespace sorvanelle::platform {
 class ChildProcess;

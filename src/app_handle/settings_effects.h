@@ -23,9 +23,8 @@ class SettingsEffects {
   virtual void refresh_tray_menu(bool core_running) = 0;
 };
 
-// The effects of a build that has no logon task, runtime, network policy or
-// tray yet: the core never runs and nothing else happens. Replaced piece by
-// piece as those modules arrive.
+// No effects at all: the core never runs and nothing else happens. For the
+// benchmarks, which measure the store and the writer alone.
 class NoSettingsEffects final : public SettingsEffects {
  public:
   Result<void, std::string> apply_autostart(bool) override { return {}; }
