@@ -85,6 +85,11 @@ struct AppContext {
 // Assembles constant values only: no side effects, no failure.
 AppContext build_app_context();
 
+// build_app_context on a thread of its own with an 8 MiB stack, as the run
+// step of both desktop programs does it. A context that cannot be built ends
+// the process with status 101 and the reason on standard error.
+AppContext build_app_context_on_own_thread();
+
 // Empty when `path` (as requested, e.g. "/index.html") is not an embedded file.
 std::optional<EmbeddedFile> find_embedded_file(const AppContext& context, std::string_view path);
 

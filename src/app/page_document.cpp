@@ -50,7 +50,10 @@ std::string raw_text_safe(std::string_view text, std::string_view tag) {
   return out;
 }
 
-std::string attribute_text(std::string_view text) {
+// Text as HTML reads it back: inside an attribute's double quotes the quote
+// is escaped too, in an element's content it need not be.
+enum class HtmlPlace { Attribute, Element };
+std::string html_text(std::string_view text, HtmlPlace place) {
   std::string out;
   for (const char c : text) {
     switch (c) {
@@ -58,7 +61,7 @@ std::string attribute_text(std::string_view text) {
         out += "&amp;";
         break;
       case '"':
-        out += "&quot;";
+        out += place == HtmlPlace::Attribute ? "&quot;" : "\"";
         break;
       case '<':
         out += "&lt;";
@@ -73,24 +76,12 @@ std::string attribute_text(std::string_view text) {
   return out;
 }
 
+std::string attribute_text(std::string_view text) {
+  return html_text(text, HtmlPlace::Attribute);
+}
+
 std::string element_text(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return html_text(text, HtmlPlace::Element);
 }
 
 std::string js_string(std::string_view text) {

@@ -1,7 +1,6 @@
 #include "shell/run_app.h"
 
 #include <gtk/gtk.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -30,42 +29,6 @@
 
 namespace sorvanelle::shell {
 namespace {
-
-// nlohmann's writer recurses once per nesting level; the context's updater
-// settings go through it, so the context is built where the stack is known.
-constexpr std::size_t kContextStackBytes = 8388608;
-
-void* build_context_thread(void* out) {
-  try {
-    *static_cast<std::optional<app::AppContext>*>(out) = app::build_app_context();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "failed to build the application context: %s\n", error.what());
-    std::fflush(stderr);
-    std::_Exit(101);
-  }
-  return nullptr;
-}
-
-[[noreturn]] void stop(const char* message) {
-  std::fprintf(stderr, "%s\n", message);
-  std::fflush(stderr);
-  std::_Exit(101);
-}
-
-app::AppContext build_context_on_own_thread() {
-  std::optional<app::AppContext> context;
-  pthread_attr_t attributes;
-  pthread_t thread;
-  if (pthread_attr_init(&attributes) != 0 ||
-      pthread_attr_setstacksize(&attributes, kContextStackBytes) != 0 ||
-      pthread_create(&thread, &attributes, build_context_thread, &context) != 0) {
-    stop("unable to create thread with 8MiB stack");
-  }
-  pthread_attr_destroy(&attributes);
-  pthread_join(thread, nullptr);
-  if (!context) stop("failed to build the application context");
-  return std::move(*context);
-}
 
 int fail_to_run(const std::string& why) {
   std::fprintf(stderr, "error while running SorvanelleVPN: %s\n", why.c_str());
@@ -111,7 +74,7 @@ PageSource embedded_page_source() {
 }  // namespace
 
 int run_app() {
-  const app::AppContext context = build_context_on_own_thread();
+  const app::AppContext context = app::build_app_context_on_own_thread();
 
   App app;
   app::SystemServices services;

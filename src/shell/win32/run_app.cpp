@@ -30,41 +30,9 @@
 namespace sorvanelle::shell::win32 {
 namespace {
 
-// nlohmann's writer recurses once per nesting level; the context's updater
-// settings go through it, so the context is built where the stack is known.
-constexpr SIZE_T kContextStackBytes = 8388608;
-
 // Exit statuses of a start that could not happen; nothing was changed.
 constexpr int kNoWebViewLibrary = 2;
 constexpr int kNoWebRuntime = 3;
-
-DWORD WINAPI build_context_thread(void* out) {
-  try {
-    *static_cast<std::optional<app::AppContext>*>(out) = app::build_app_context();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "failed to build the application context: %s\n", error.what());
-    std::fflush(stderr);
-    std::_Exit(101);
-  }
-  return 0;
-}
-
-[[noreturn]] void stop(const char* message) {
-  std::fprintf(stderr, "%s\n", message);
-  std::fflush(stderr);
-  std::_Exit(101);
-}
-
-app::AppContext build_context_on_own_thread() {
-  std::optional<app::AppContext> context;
-  HANDLE thread = CreateThread(nullptr, kContextStackBytes, build_context_thread, &context,
-                               STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (thread == nullptr) stop("unable to create thread with 8MiB stack");
-  WaitForSingleObject(thread, INFINITE);
-  CloseHandle(thread);
-  if (!context) stop("failed to build the application context");
-  return std::move(*context);
-}
 
 int fail_to_run(const std::string& why) {
   std::fprintf(stderr, "error while running SorvanelleVPN: %s\n", why.c_str());
@@ -99,7 +67,7 @@ int run_app() {
   // or System32, never from the working folder or PATH.
   SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
 
-  const app::AppContext context = build_context_on_own_thread();
+  const app::AppContext context = app::build_app_context_on_own_thread();
   const TestSeams seams = read_test_seams();
 
   App app;
