@@ -422,17 +422,7 @@ def main():
             vendor.stop()
         stop_session(xvfb, bus_pid)
 
-    print(f"{checks.passed} passed, {checks.failed} failed")
-    if checks.failed:
-        print(f"kept for a look: {work}")
-        for name in ("driver.log", "report-1.jsonl", "report-2.jsonl", "report-3.jsonl"):
-            path = os.path.join(work, name)
-            if os.path.exists(path):
-                print(f"--- {name}")
-                print(open(path, encoding="utf-8", errors="replace").read()[-4000:])
-        return 1
-    shutil.rmtree(work, ignore_errors=True)
-    return 0
+    return checks.finish(work, ("driver.log", "report-1.jsonl", "report-2.jsonl", "report-3.jsonl"))
 
 
 if __name__ == "__main__":

@@ -28,7 +28,6 @@ Prints "N passed, N failed" and exits non-zero on any failure.
 
 import argparse
 import os
-import shutil
 import sys
 import tempfile
 import time
@@ -363,17 +362,7 @@ def main():
         for name, violations in walk.axe_results.items():
             found = ", ".join(f"{v['impact']}: {v['id']}" for v in violations) or "none"
             print(f"  {name}: {found}")
-    print(f"{checks.passed} passed, {checks.failed} failed")
-    if checks.failed:
-        print(f"kept for a look: {work}")
-        for name in ("driver.log", "report.jsonl"):
-            path = os.path.join(work, name)
-            if os.path.exists(path):
-                print(f"--- {name}")
-                print(open(path, encoding="utf-8", errors="replace").read()[-4000:])
-        return 1
-    shutil.rmtree(work, ignore_errors=True)
-    return 0
+    return checks.finish(work, ("driver.log", "report.jsonl"))
 
 
 if __name__ == "__main__":

@@ -43,6 +43,20 @@ class Checks:
     def equal(self, name, actual, expected):
         self.expect(name, actual == expected, f"(got {actual!r}, expected {expected!r})")
 
+    def finish(self, work, kept_files):
+        """Prints the count; keeps `work` and shows the tails of `kept_files` on a failure."""
+        print(f"{self.passed} passed, {self.failed} failed")
+        if self.failed:
+            print(f"kept for a look: {work}")
+            for name in kept_files:
+                path = os.path.join(work, name)
+                if os.path.exists(path):
+                    print(f"--- {name}")
+                    print(open(path, encoding="utf-8", errors="replace").read()[-4000:])
+            return 1
+        shutil.rmtree(work, ignore_errors=True)
+        return 0
+
 
 def start_xvfb():
     read_end, write_end = os.pipe()
@@ -347,17 +361,7 @@ def main():
         stop_session(xvfb, bus_pid)
         other_origin.close()
 
-    print(f"{checks.passed} passed, {checks.failed} failed")
-    if checks.failed:
-        print(f"kept for a look: {work}")
-        for name in ("app.err", "app.out", "report.jsonl"):
-            path = os.path.join(work, name)
-            if os.path.exists(path):
-                print(f"--- {name}")
-                print(open(path, encoding="utf-8", errors="replace").read()[-4000:])
-        return 1
-    shutil.rmtree(work, ignore_errors=True)
-    return 0
+    return checks.finish(work, ("app.err", "app.out", "report.jsonl"))
 
 
 if __name__ == "__main__":
