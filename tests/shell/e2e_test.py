@@ -15,7 +15,6 @@ tools of the tool folder and keeps its registry in a stand-in file. Three runs:
 Prints "N passed, N failed" and exits non-zero on any failure.
 """
 
-import argparse
 import json
 import os
 import shutil
@@ -28,7 +27,8 @@ import time
 # The helpers sit beside this script in the source tree: leave no caches there.
 sys.dont_write_bytecode = True
 from e2e_webdriver import ELEMENT, WebDriver, WebDriverError
-from window_test import Checks, start_session_bus, start_xvfb, stop_session
+from window_test import (Checks, driven_program_arguments, start_session_bus, start_xvfb,
+                         stop_session)
 
 LINK = "https://sub1.sorvanelle.test/s/e2e-3f9a"
 PROXY_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"
@@ -303,13 +303,7 @@ def expect_put_back(checks, machine, name):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--driver", default="/usr/bin/WebKitWebDriver")
-    parser.add_argument("--vendor", required=True, help="vendor_server.py")
-    parser.add_argument("--core", required=True, help="the built stand-in core")
-    parser.add_argument("--tools", required=True, help="folder of the built fake tools")
-    args = parser.parse_args()
+    args = driven_program_arguments()
 
     work = tempfile.mkdtemp(prefix="sorvanelle-e2e-")
     checks = Checks()

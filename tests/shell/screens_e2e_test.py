@@ -26,7 +26,6 @@ became an element.
 Prints "N passed, N failed" and exits non-zero on any failure.
 """
 
-import argparse
 import os
 import sys
 import tempfile
@@ -39,7 +38,7 @@ from e2e_webdriver import WebDriverError  # noqa: E402
 import page_checks  # noqa: E402
 from screens_world import (BOT_LINK, CORE_PORTS, EXTERNAL_IP, HOSTILE, RUNNING_PROGRAMS,  # noqa: E402
                            TG_SHORT_UUID, TG_TOKEN, UPDATE_VERSION, Desk, World, ports_free)
-from window_test import Checks  # noqa: E402
+from window_test import Checks, driven_program_arguments  # noqa: E402
 
 SCREENS = ("home", "account", "diagnostics", "settings")
 # What each screen shows of the outside texts once the walk has loaded them.
@@ -311,13 +310,7 @@ class Walk:
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--driver", default="/usr/bin/WebKitWebDriver")
-    parser.add_argument("--vendor", required=True, help="vendor_server.py")
-    parser.add_argument("--core", required=True, help="the built stand-in core")
-    parser.add_argument("--tools", required=True, help="folder of the built fake tools")
-    args = parser.parse_args()
+    args = driven_program_arguments()
 
     checks = Checks()
     if not os.path.exists(page_checks.AXE_FILE):

@@ -58,6 +58,17 @@ class Checks:
         return 0
 
 
+def driven_program_arguments():
+    """The command line of the walks that drive the whole program (CTest passes it)."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--driver", default="/usr/bin/WebKitWebDriver")
+    parser.add_argument("--vendor", required=True, help="vendor_server.py")
+    parser.add_argument("--core", required=True, help="the built stand-in core")
+    parser.add_argument("--tools", required=True, help="folder of the built fake tools")
+    return parser.parse_args()
+
+
 def start_xvfb():
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(

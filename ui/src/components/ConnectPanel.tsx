@@ -2,7 +2,7 @@ import type { Texts } from '../i18n';
 import type { Busy } from '../status_line';
 import type { ConnectionMode } from '../types';
 
-interface Props {
+export interface ConnectPanelProps {
   texts: Texts;
   mode: ConnectionMode;
   connected: boolean;
@@ -14,7 +14,7 @@ interface Props {
   onDisconnect: () => void;
 }
 
-export function ConnectPanel(props: Props) {
+export function ConnectPanel(props: ConnectPanelProps) {
   const { texts, mode, connected, busy, canConnect, statusLine } = props;
   const modes: [ConnectionMode, string][] = [
     ['proxy', texts.modeProxy],

@@ -1,14 +1,15 @@
 import { useState } from 'preact/hooks';
 
 import { AccountCard } from '../components/AccountCard';
-import { ConnectPanel } from '../components/ConnectPanel';
+import { ConnectPanel, type ConnectPanelProps } from '../components/ConnectPanel';
 import { HostList } from '../components/HostList';
 import { fill, type Language, type Texts } from '../i18n';
 import type { LatencyMap } from '../latency';
-import { errorAdvice, type Busy } from '../status_line';
-import type { ConnectionMode, CoreLaunchPlan, SubscriptionFetchResult, UpdateCheck } from '../types';
+import { errorAdvice } from '../status_line';
+import type { CoreLaunchPlan, SubscriptionFetchResult, UpdateCheck } from '../types';
 
-export interface HomeProps {
+// The connect panel's props pass through unchanged.
+export interface HomeProps extends Omit<ConnectPanelProps, 'texts'> {
   texts: Texts;
   language: Language;
   link: string;
@@ -27,14 +28,6 @@ export interface HomeProps {
   latency: LatencyMap;
   measuring: boolean;
   onTestLatency: () => void;
-  mode: ConnectionMode;
-  connected: boolean;
-  busy: Busy;
-  canConnect: boolean;
-  statusLine: string;
-  onMode: (mode: ConnectionMode) => void;
-  onConnect: () => void;
-  onDisconnect: () => void;
   onSupport: () => void;
   update: UpdateCheck | null;
   updateBusy: boolean;
